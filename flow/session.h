@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "window_ops.h"
+
+namespace vorquat {
+
+inline constexpr std::string_view kPrgmName = "pk4v_vorquat";
+inline constexpr std::string_view kVers = "17 Nov 18-2240";
+// The highest state number: states run from 0 to 17, eighteen in all.
+inline constexpr std::uint8_t kStatesAllowed = 17;
+
+inline constexpr std::string_view kUnprogrammedStateMessage =
+    "An un-programmed State was entered.18b17a";
+
+// A fixed-size array indexed from 1 to N, as the game's tables are.
+template <typename T, std::size_t N>
+class OneBasedArray {
+ public:
+  static constexpr std::size_t kFirst = 1;
+  static constexpr std::size_t kLast = N;
+
+  T& operator[](std::size_t index) { return values_.at(index - 1); }
+  const T& operator[](std::size_t index) const { return values_.at(index - 1); }
+
+ private:
+  std::array<T, N> values_{};
+};
+
+// The session of one window: its fields, the state switch and the tick.
+//
+// The window owns one Session for its whole life and reports the player's
+// actions by raising the latches below; everything that changes the flow
+// happens in Timer1Timer, once per timer period.
+class Session {
+ public:
+  explicit Session(WindowOps& window) : window_(window) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Fills the state-description table sState.
+  void FillSState();
+  // Switches to bNewState and shows it; raises the first-visit flag only when
+  // the state really changes. Runs no handler.
+  void MakeState(std::uint8_t bNewState);
+  // One timer tick: runs the handler of the current state, exactly one.
+  void Timer1Timer();
+
+  // Session fields. Zero, false or empty until start-up fills them.
+  std::uint8_t bState = 0;
+  std::uint8_t bTermsDone = 0;  // reserved for the game; nothing uses it yet
+  std::uint8_t bAns = 0;        // reserved for the game
+  bool boInputReceived = false;
+  bool boFirstVisitToStatesHandler = false;
+  bool boBu0Clicked = false;
+  bool boBu1Clicked = false;  // slot 1 is never turned on; no state reads this
+  bool boBu2Clicked = false;
+  std::uint8_t bNextTerm = 0;  // reserved for the game
+  std::string sNextOpIs;       // reserved for the game
+  std::string sUserEntered;
+  std::array<std::string, kStatesAllowed + 1> sState{};
+  std::int8_t siF_inished = 0;  // 1 won, -1 lost, 0 the round goes on
+  OneBasedArray<std::uint8_t, 20> bL_ocationOf{};               // reserved
+  OneBasedArray<std::uint8_t, 20> bM_emoryOfWhereThingsWere{};  // reserved
+
+ private:
+  void DoState0Things();
+  void DoState3Things();
+  void DoState6Things();
+  void DoState7Things();
+  void DoState10Things();
+  void DoState11Things();
+  void DoState12Things();
+  void DoState17Things();
+
+  // Lowers the first-visit flag and says whether it was raised.
+  bool TakeFirstVisit();
+  template <std::size_t N>
+  void Append(const std::array<std::string_view, N>& block);
+
+  WindowOps& window_;
+};
+
+}  // namespace vorquat
