@@ -8,23 +8,16 @@ namespace {
 // Each state prints one fixed block; every element is one whole transcript
 // line, leading spaces included, and "" is an empty line.
 constexpr std::array<std::string_view, 8> kState0Block = {
-    "(Entered DoState0Things)",
-    "Deal with SOME OF 10-239",
-    "Some of in OnFormCreate,",
-    "or elsewhere. The \"Welcome\" is an addition.",
-    "Welcome to Vorquat!",
-    "-------",
-    "(\"Start Session\" done)",
-    "",
+    "(Entered DoState0Things)", "Deal with SOME OF 10-239",
+    "Some of in OnFormCreate,", "or elsewhere. The \"Welcome\" is an addition.",
+    "Welcome to Vorquat!",      "-------",
+    "(\"Start Session\" done)", "",
 };
 
 constexpr std::array<std::string_view, 6> kState12Block = {
-    "(Entered DoState12Things)",
-    "DealWith240-359- create a",
-    "a NEW setup, along the way to",
-    "game restart.",
-    "CODE EQUIV to 240-359 MUST GO HERE!",
-    "",
+    "(Entered DoState12Things)",           "DealWith240-359- create a",
+    "a NEW setup, along the way to",       "game restart.",
+    "CODE EQUIV to 240-359 MUST GO HERE!", "",
 };
 
 constexpr std::array<std::string_view, 5> kState11Block = {

@@ -64,8 +64,8 @@ class Session {
   std::string sNextOpIs;       // reserved for the game
   std::string sUserEntered;
   std::array<std::string, kStatesAllowed + 1> sState{};
-  std::int8_t siF_inished = 0;  // 1 won, -1 lost, 0 the round goes on
-  OneBasedArray<std::uint8_t, 20> bL_ocationOf{};               // reserved
+  std::int8_t siF_inished = 0;                     // 1 won, -1 lost, 0 the round goes on
+  OneBasedArray<std::uint8_t, 20> bL_ocationOf{};  // reserved
   OneBasedArray<std::uint8_t, 20> bM_emoryOfWhereThingsWere{};  // reserved
 
  private:

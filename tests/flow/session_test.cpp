@@ -296,10 +296,18 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"From3LowerL", 3, false, "l", 0, false, false, 6, {}, -1},
         PathCase{"From3LowerG", 3, false, "g", 5, false, false, 6, {}, 0},
         PathCase{"From3FirstVisitConsumesW", 3, true, "w", 0, false, false, 6, Block(3), 1},
-        PathCase{"From6Outcome0", 6, true, {}, 0, false, false, 10,
-                 WithOutcome("You decided to go on."), 0},
-        PathCase{"From6OutcomeLost", 6, true, {}, -1, false, false, 7, WithOutcome("You lost."),
-                 -1},
+        PathCase{"From6Outcome0",
+                 6,
+                 true,
+                 {},
+                 0,
+                 false,
+                 false,
+                 10,
+                 WithOutcome("You decided to go on."),
+                 0},
+        PathCase{
+            "From6OutcomeLost", 6, true, {}, -1, false, false, 7, WithOutcome("You lost."), -1},
         PathCase{"From6OutcomeWon", 6, true, {}, 1, false, false, 7, WithOutcome("You won."), 1},
         PathCase{"From6FlagLoweredWaits", 6, false, {}, 1, false, false, 6, {}, 1},
         PathCase{"From7Yes", 7, false, {}, 1, true, false, 11, {}, 1},
@@ -334,10 +342,8 @@ TEST_P(EntryTest, AtThePrompt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, EntryTest,
-    ::testing::Values(EntryCase{"LowerW", {"w"}, 6, 1, "W"},
-                      EntryCase{"UpperL", {"L"}, 6, -1, "L"},
-                      EntryCase{"LowerG", {"g"}, 6, 0, "G"},
-                      EntryCase{"Empty", {""}, 3, 9, ""},
+    ::testing::Values(EntryCase{"LowerW", {"w"}, 6, 1, "W"}, EntryCase{"UpperL", {"L"}, 6, -1, "L"},
+                      EntryCase{"LowerG", {"g"}, 6, 0, "G"}, EntryCase{"Empty", {""}, 3, 9, ""},
                       EntryCase{"LeadingSpace", {" w"}, 3, 9, " W"},
                       EntryCase{"TrailingSpace", {"w "}, 3, 9, "W "},
                       EntryCase{"Doubled", {"ww"}, 3, 9, "WW"},
@@ -379,7 +385,8 @@ TEST_F(FlowTest, WonRoundAsksAboutTheSetupAndYesKeepsIt) {
   session.boBu0Clicked = true;
   EXPECT_TRUE(Tick().empty());
   EXPECT_EQ(session.bState, 11);
-  EXPECT_EQ(window.buttons, (std::array<Slot, 3>{Slot{false, "---"}, {false, "---"}, {false, "---"}}));
+  EXPECT_EQ(window.buttons,
+            (std::array<Slot, 3>{Slot{false, "---"}, {false, "---"}, {false, "---"}}));
 
   EXPECT_EQ(Tick(), Block(11));
   EXPECT_EQ(Tick(), Block(17));

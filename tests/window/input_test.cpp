@@ -1,0 +1,240 @@
+#include <QFileInfo>
+
+#include "window_driver.h"
+
+// The player's typing and clicks, as real events on the real window.
+class InputTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { driver = std::make_unique<WindowDriver>(); }
+  void cleanup() { driver.reset(); }
+
+  // Every way the field may or may not finish an entry typed at the prompt.
+  void finishingAnEntry_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::newRow("Enter") << "enter" << true << "eUserInput";
+    QTest::newRow("keypad Enter") << "keypad enter" << true << "eUserInput";
+    QTest::newRow("Shift+Enter") << "shift enter" << true << "eUserInput";
+    QTest::newRow("Ctrl+Alt+Enter") << "ctrl alt enter" << true << "eUserInput";
+    QTest::newRow("Tab") << "tab" << true << "meShowUser";
+    QTest::newRow("Shift+Tab") << "backtab" << true << "buCredits";
+    QTest::newRow("press on the transcript") << "click meShowUser" << true << "meShowUser";
+    QTest::newRow("press on Button1") << "click Button1" << true << "Button1";
+    QTest::newRow("press on a label") << "click laTxtCurrentStateID" << true << "eUserInput";
+    QTest::newRow("press on the panel") << "click Panel1" << false << "eUserInput";
+    QTest::newRow("press on a disabled button") << "click bu0" << false << "eUserInput";
+    QTest::newRow("another window is activated") << "other window" << false << "";
+  }
+
+  void finishingAnEntry() {
+    QFETCH(QString, how);
+    QFETCH(bool, finished);
+    QFETCH(QString, focusAfter);
+    driver->ReachPrompt();
+    QVERIFY(driver->input()->hasFocus());
+    WindowDriver::Type(QStringLiteral("w"));
+
+    std::unique_ptr<QWidget> other;
+    if (how.endsWith(QLatin1String("enter"))) {
+      Qt::KeyboardModifiers modifiers;
+      if (how.contains(QLatin1String("shift"))) modifiers |= Qt::ShiftModifier;
+      if (how.contains(QLatin1String("ctrl"))) modifiers |= Qt::ControlModifier;
+      if (how.contains(QLatin1String("alt"))) modifiers |= Qt::AltModifier;
+      if (how.contains(QLatin1String("keypad"))) modifiers |= Qt::KeypadModifier;
+      WindowDriver::Press(how.contains(QLatin1String("keypad")) ? Qt::Key_Enter : Qt::Key_Return,
+                          modifiers);
+    } else if (how == QLatin1String("tab")) {
+      WindowDriver::Press(Qt::Key_Tab);
+    } else if (how == QLatin1String("backtab")) {
+      WindowDriver::Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (how.startsWith(QLatin1String("click "))) {
+      WindowDriver::Click(driver->control(how.mid(6).toLatin1().constData()));
+    } else {
+      other = std::make_unique<QWidget>();
+      other->show();
+      other->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(other.get()));
+    }
+
+    QCOMPARE(driver->session().boInputReceived, finished);
+    QCOMPARE(QString::fromStdString(driver->session().sUserEntered),
+             finished ? QStringLiteral("w") : QString());
+    QCOMPARE(driver->input()->text(), finished ? QString() : QStringLiteral("w"));
+    if (!focusAfter.isEmpty()) {
+      QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+    }
+    driver->Tick();
+    QCOMPARE(driver->state(), finished ? 6 : 3);
+  }
+
+  void enterOnAnEmptyFieldIsConsumedAndIgnored() {
+    driver->ReachPrompt();
+    const qsizetype lines = driver->LineCount();
+    WindowDriver::Press(Qt::Key_Return);
+    QVERIFY(driver->session().boInputReceived);
+    driver->Tick();
+    QVERIFY(!driver->session().boInputReceived);
+    QCOMPARE(driver->state(), 3);
+    QCOMPARE(driver->LineCount(), lines);
+  }
+
+  // Whole rounds, keyboard for the entry, mouse for the answer.
+  void round_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QList<int>>("statesAfter");
+    QTest::newRow("won, same setup") << "w"
+                                     << "bu0"
+                                     << "You won." << QList<int>{11, 17, 10, 3};
+    QTest::newRow("lost, new setup") << "L"
+                                     << "bu2"
+                                     << "You lost." << QList<int>{12, 11, 17, 10, 3};
+    QTest::newRow("go on") << "g"
+                           << ""
+                           << "You decided to go on." << QList<int>{10, 3};
+  }
+
+  void round() {
+    QFETCH(QString, entry);
+    QFETCH(QString, answer);
+    QFETCH(QString, outcome);
+    QFETCH(QList<int>, statesAfter);
+    driver->ReachPrompt();
+    WindowDriver::Type(entry);
+    WindowDriver::Press(Qt::Key_Return);
+    driver->Tick();
+    QCOMPARE(driver->state(), 6);
+    const qsizetype before = driver->LineCount();
+    driver->Tick();
+    QCOMPARE(driver->LinesSince(before),
+             QStringList({"(Entered DoState6Things)", "(Dealing with EARLY STAGES of 490-620)",
+                          outcome, ""}));
+    if (!answer.isEmpty()) {
+      QCOMPARE(driver->state(), 7);
+      driver->Tick();
+      QCOMPARE(driver->LinesSince(before + 4).first(), QStringLiteral("(Entered DoState7Things)"));
+      QVERIFY(!driver->input()->isEnabled());
+      WindowDriver::Click(driver->button(answer.toLatin1().constData()));
+      driver->Tick();
+    } else {
+      QVERIFY(driver->input()->isEnabled());
+    }
+    QList<int> states = {driver->state()};
+    while (states.size() < 8 && states.last() != 3) {
+      driver->Tick();
+      states << driver->state();
+    }
+    QCOMPARE(states, statesAfter);
+    driver->Tick();  // the prompt
+    QCOMPARE(driver->Lines().mid(driver->Lines().size() - 12, 1),
+             QStringList{"(Entered DoState3Things)"});
+    QVERIFY(driver->input()->isEnabled());
+    QVERIFY(driver->input()->hasFocus());
+  }
+
+  // After the Enter that ends a won round, state 7's disabling finishes an
+  // empty entry, or whatever was typed since without Enter.
+  void entryFinishedByStateSeven_data() {
+    QTest::addColumn<QString>("typedAfterEnter");
+    QTest::addColumn<int>("stateAfterPrompt");
+    QTest::newRow("nothing typed") << "" << 3;
+    QTest::newRow("g typed") << "g" << 6;
+  }
+
+  void entryFinishedByStateSeven() {
+    QFETCH(QString, typedAfterEnter);
+    QFETCH(int, stateAfterPrompt);
+    driver->ReachPrompt();
+    WindowDriver::Type(QStringLiteral("w"));
+    WindowDriver::Press(Qt::Key_Return);
+    driver->Tick(2);  // 3 reads W, 6 says "You won."
+    WindowDriver::Type(typedAfterEnter);
+    driver->Tick();  // 7 disables the field
+    QVERIFY(driver->session().boInputReceived);
+    QCOMPARE(QString::fromStdString(driver->session().sUserEntered), typedAfterEnter);
+    QVERIFY(driver->input()->text().isEmpty());
+    WindowDriver::Click(driver->button("bu0"));
+    driver->Tick(5);  // 7, 11, 17, 10, and 3 prints its prompt and reads the entry
+    QCOMPARE(driver->state(), stateAfterPrompt);
+    QVERIFY(!driver->session().boInputReceived);
+  }
+
+  void tabToYesAndEnterAnswersYes() {
+    driver->ReachPrompt();
+    WindowDriver::Type(QStringLiteral("l"));
+    WindowDriver::Press(Qt::Key_Return);
+    driver->Tick(3);
+    QCOMPARE(driver->state(), 7);
+    QPushButton* yes = driver->button("bu0");
+    for (int i = 0; i < 8 && !yes->hasFocus(); ++i) WindowDriver::Press(Qt::Key_Tab);
+    QVERIFY(yes->hasFocus());
+    // Enter with Shift, Ctrl or Alt is no press.
+    WindowDriver::Press(Qt::Key_Return, Qt::ShiftModifier);
+    WindowDriver::Press(Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QVERIFY(!driver->session().boBu0Clicked);
+    WindowDriver::Press(Qt::Key_Return);
+    QVERIFY(driver->session().boBu0Clicked);
+    driver->Tick();
+    QCOMPARE(driver->state(), 11);
+    QCOMPARE(QApplication::focusWidget(), driver->window.get());
+  }
+
+  void helpFinishesTheEntryAndTheFlowGoesOnBehindIt() {
+    driver->ReachPrompt();
+    WindowDriver::Type(QStringLiteral("G"));
+    QString text;
+    int stateWhileOpen = -1;
+    WhenMessageOpens([&](QMessageBox* box) {
+      text = box->text();
+      driver->Tick();  // a tick while the message is open
+      stateWhileOpen = driver->state();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    WindowDriver::Click(driver->button("buHelp"));
+    QCOMPARE(text, QStringLiteral("(improve this) Your job: Figure out layout of cave system, kill "
+                                  "Vorquat. You have magic arrows."));
+    QCOMPARE(stateWhileOpen, 6);
+    QTRY_COMPARE(QApplication::focusWidget(), driver->button("buHelp"));
+  }
+
+  // A message takes Enter on its press and gives the focus back to the button
+  // that opened it, which then receives the release: that must not open the
+  // message again.
+  void enterClosingAMessageDoesNotReopenIt() {
+    QPushButton* help = driver->button("buHelp");
+    help->setFocus();
+    int opened = 0;
+    WhenMessageOpens([&](QMessageBox* box) {
+      ++opened;
+      QTest::keyPress(box, Qt::Key_Return);
+    });
+    QTest::keyPress(help, Qt::Key_Return);
+    QTest::keyRelease(help, Qt::Key_Return);  // opens the message; its Enter closes it
+    QCOMPARE(opened, 1);
+    QTRY_COMPARE(QApplication::focusWidget(), help);
+    QTest::keyRelease(help, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // Space and O dismiss it as well, Space pressing the focused OK.
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_O}) {
+      WhenMessageOpens([&, key](QMessageBox* box) {
+        ++opened;
+        QTest::keyClick(box->focusWidget(), key,
+                        key == Qt::Key_O ? Qt::AltModifier : Qt::NoModifier);
+      });
+      WindowDriver::Click(driver->button("buCredits"));
+    }
+    QCOMPARE(opened, 3);
+  }
+
+ private:
+  std::unique_ptr<WindowDriver> driver;
+};
+
+QTEST_MAIN(InputTest)
+#include "input_test.moc"

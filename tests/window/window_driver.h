@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "pk4v_vorquat_u1.h"
+
+// Drives the real window the way a player does, with real key and mouse
+// events, and steps its timer on demand so that the test decides exactly
+// what happens between two ticks.
+class WindowDriver {
+ public:
+  WindowDriver() : window(std::make_unique<Tpk4v_vorquat_f1>()) {
+    timer()->stop();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  template <typename T = QWidget>
+  T* control(const char* name) const {
+    return window->findChild<T*>(QString::fromLatin1(name));
+  }
+  QTimer* timer() const { return control<QTimer>("Timer1"); }
+  QLineEdit* input() const { return control<QLineEdit>("eUserInput"); }
+  QPlainTextEdit* transcript() const { return control<QPlainTextEdit>("meShowUser"); }
+  QPushButton* button(const char* name) const { return control<QPushButton>(name); }
+  vorquat::Session& session() const { return window->session(); }
+  int state() const { return session().bState; }
+
+  // One timer tick, delivered as the timer delivers it.
+  void Tick(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      QMetaObject::invokeMethod(timer(), "timeout", Qt::DirectConnection);
+      QCoreApplication::processEvents();
+    }
+  }
+  void ReachPrompt() { Tick(6); }
+
+  QStringList Lines() const { return transcript()->toPlainText().split(u'\n'); }
+  // The lines appended since `from` lines were there.
+  QStringList LinesSince(qsizetype from) const { return Lines().mid(from); }
+  qsizetype LineCount() const { return transcript()->document()->isEmpty() ? 0 : Lines().size(); }
+
+  // Keys go where a keyboard's go: to the focused control.
+  static void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+  static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  }
+  static void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+  std::unique_ptr<Tpk4v_vorquat_f1> window;
+};
+
+// A modal message runs its own event loop, so whatever the test does with it
+// has to run from inside that loop: `handle` is called once, as soon as the
+// message is open, and must dismiss it.
+inline void WhenMessageOpens(std::function<void(QMessageBox*)> handle) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, handle] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    handle(box);
+  });
+  poll->start();
+}

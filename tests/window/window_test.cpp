@@ -1,0 +1,224 @@
+#include <QFileInfo>
+#include <QFrame>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include "window_driver.h"
+
+// The window as it is laid out, starts up and carries out the flow's window
+// operations.
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { driver = std::make_unique<WindowDriver>(); }
+  void cleanup() { driver.reset(); }
+
+  void caption() {
+    QCOMPARE(driver->window->windowTitle(), QStringLiteral("pk4v_vorquat vers:17 Nov 18-2240"));
+    QCOMPARE(driver->window->size(), QSize(659, 669));
+  }
+
+  void geometry_data() {
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("rect");
+    // Labels size themselves to their text: only their place is fixed.
+    QTest::addColumn<bool>("sizedToText");
+    const auto row = [](const char* name, const char* parent, QRect rect, bool label = false) {
+      QTest::newRow(name) << QString::fromLatin1(parent) << rect << label;
+    };
+    row("eUserInput", "Tpk4v_vorquat_f1", {62, 8, 185, 23});
+    row("meShowUser", "Tpk4v_vorquat_f1", {280, 8, 368, 648});
+    row("Panel1", "Tpk4v_vorquat_f1", {16, 152, 250, 88});
+    row("laTxtNotNormallyVisible", "Panel1", {8, 8, 183, 15}, true);
+    row("laTxtCurrentStateID", "Panel1", {104, 32, 83, 15}, true);
+    row("laCurrentStateID", "Panel1", {8, 32, 86, 15}, true);
+    row("laMsg", "Panel1", {8, 64, 32, 15}, true);
+    row("laTxtMsg", "Panel1", {104, 64, 64, 15}, true);
+    row("laStateString", "Panel1", {24, 48, 66, 15}, true);
+    row("Button1", "Panel1", {46, 87, 75, 25});
+    row("laTxtUserInputUse", "Tpk4v_vorquat_f1", {62, 40, 95, 15}, true);
+    row("bu0", "Tpk4v_vorquat_f1", {32, 88, 67, 25});
+    row("bu1", "Tpk4v_vorquat_f1", {104, 88, 64, 25});
+    row("bu2", "Tpk4v_vorquat_f1", {176, 88, 64, 25});
+    row("buHelp", "Tpk4v_vorquat_f1", {32, 122, 67, 25});
+    row("buCredits", "Tpk4v_vorquat_f1", {176, 120, 67, 25});
+  }
+
+  void geometry() {
+    QFETCH(QString, parent);
+    QFETCH(QRect, rect);
+    QFETCH(bool, sizedToText);
+    const char* name = QTest::currentDataTag();
+    QWidget* control = driver->control(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->pos(), rect.topLeft());
+    if (sizedToText) {
+      QCOMPARE(control->size(), control->sizeHint());
+    } else {
+      QCOMPARE(control->size(), rect.size());
+    }
+
+    // No control follows the window's size.
+    const QRect before = control->geometry();
+    driver->window->resize(1000, 900);
+    QTRY_COMPARE(driver->window->size(), QSize(1000, 900));
+    driver->window->showMaximized();
+    QCoreApplication::processEvents();
+    QCOMPARE(control->geometry(), before);
+  }
+
+  void tabOrder() {
+    QStringList chain;
+    QWidget* widget = driver->input();
+    do {
+      if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
+      widget = widget->nextInFocusChain();
+    } while (widget != driver->input());
+    QCOMPARE(chain, QStringList({"eUserInput", "meShowUser", "Button1", "bu0", "bu1", "bu2",
+                                 "buHelp", "buCredits"}));
+    for (QLabel* label : driver->window->findChildren<QLabel*>()) {
+      QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(driver->control("Panel1")->focusPolicy(), Qt::NoFocus);
+  }
+
+  void firstShown() {
+    QCOMPARE(driver->LineCount(), 0);
+    QVERIFY(driver->transcript()->isReadOnly());
+    QVERIFY(driver->transcript()->hasFocus());
+    QCOMPARE(driver->transcript()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(driver->transcript()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(!driver->input()->isEnabled());
+    QVERIFY(driver->input()->text().isEmpty());
+    for (const char* name : {"bu0", "bu1", "bu2"}) {
+      QVERIFY(!driver->button(name)->isEnabled());
+      QCOMPARE(driver->button(name)->text(), QStringLiteral("---"));
+    }
+    QVERIFY(driver->button("buHelp")->isEnabled());
+    QVERIFY(driver->button("buCredits")->isEnabled());
+
+    const auto text = [this](const char* label) { return driver->control<QLabel>(label)->text(); };
+    QCOMPARE(text("laTxtNotNormallyVisible"),
+             QStringLiteral("Things the user doesn't usually see"));
+    QCOMPARE(text("laTxtCurrentStateID"), QStringLiteral("Current State ID"));
+    QCOMPARE(text("laCurrentStateID"), QStringLiteral("0"));
+    QCOMPARE(text("laStateString"),
+             QStringLiteral("STATE: GettingStarted-Session. Do whatever of 10-239 has not been put "
+                            "elsewhere"));
+    QCOMPARE(text("laTxtMsg"), QStringLiteral("Terms Done"));
+    QCOMPARE(text("laMsg"), QString());
+    // Three lines on screen, the caption itself joined by carriage returns.
+    QLabel* use = driver->control<QLabel>("laTxtUserInputUse");
+    QCOMPARE(use->text().split(u'\n'),
+             QStringList({"Press the Enter key after", "any answers are entered,",
+                          "to say \"answer complete\""}));
+    QCOMPARE(use->property("caption").toString(),
+             QStringLiteral("Press the Enter key after\rany answers are entered,\rto say "
+                            "\"answer complete\""));
+    QVERIFY(use->height() > 2 * QFontMetrics(use->font()).height());
+  }
+
+  // The real timer: the prompt arrives on the sixth tick, 200 ms apart.
+  void promptOnTheSixthTick() {
+    QList<int> statesAfterTick;
+    connect(driver->timer(), &QTimer::timeout, this, [&] { statesAfterTick << driver->state(); });
+    QCOMPARE(driver->timer()->interval(), 200);
+    driver->timer()->start();
+    QTRY_VERIFY_WITH_TIMEOUT(statesAfterTick.size() >= 6, 5000);
+    QCOMPARE(statesAfterTick.mid(0, 6), QList<int>({12, 11, 17, 10, 3, 3}));
+    QCOMPARE(driver->control<QLabel>("laCurrentStateID")->text(), QStringLiteral("3"));
+    QCOMPARE(driver->control<QLabel>("laStateString")->text(),
+             QStringLiteral(
+                 "STATE: Prep for 490-fake parts of S10 which will be done by that when done."));
+    const QStringList lines = driver->Lines();
+    QCOMPARE(lines.first(), QStringLiteral("(Entered DoState0Things)"));
+    QCOMPARE(lines.mid(lines.size() - 4), QStringList({"Enter W, L or G for simulate \"Won\",",
+                                                       "  simulate \"Lost\" or simulate \"Go on,",
+                                                       "  do another round\".", ""}));
+    QVERIFY(driver->input()->isEnabled());
+    QVERIFY(driver->input()->hasFocus());
+  }
+
+  void transcriptFollowsItsEnd() {
+    driver->ReachPrompt();
+    QTextCursor caret = driver->transcript()->textCursor();
+    QVERIFY(caret.atEnd());
+    QScrollBar* bar = driver->transcript()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    // Lines are whole lines: empty ones show, nothing before the first one.
+    QCOMPARE(driver->Lines().size(), 8 + 6 + 5 + 4 + 12 + 12);
+    QCOMPARE(driver->Lines().at(7), QString());
+  }
+
+  void answerSlots() {
+    driver->ReachPrompt();
+    Type(QStringLiteral("w"));
+    driver->Press(Qt::Key_Return);
+    driver->Tick(3);  // 3, 6, 7: the question
+    QCOMPARE(driver->state(), 7);
+    QCOMPARE(driver->button("bu0")->text(), QStringLiteral("Yes"));
+    QVERIFY(driver->button("bu0")->isEnabled());
+    QCOMPARE(driver->button("bu1")->text(), QStringLiteral("---"));
+    QVERIFY(!driver->button("bu1")->isEnabled());
+    QCOMPARE(driver->button("bu2")->text(), QStringLiteral("No"));
+    QVERIFY(driver->button("bu2")->isEnabled());
+
+    // The field had the focus; disabling it leaves the focus with the window.
+    QVERIFY(!driver->input()->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), driver->window.get());
+
+    // Clicking Yes focuses it; turning it off leaves the focus with the window.
+    driver->Click(driver->button("bu0"));
+    QVERIFY(driver->button("bu0")->hasFocus());
+    driver->Tick();
+    QCOMPARE(driver->state(), 11);
+    for (const char* name : {"bu0", "bu1", "bu2"}) {
+      QVERIFY(!driver->button(name)->isEnabled());
+      QCOMPARE(driver->button(name)->text(), QStringLiteral("---"));
+    }
+    QCOMPARE(QApplication::focusWidget(), driver->window.get());
+  }
+
+  void modalMessage() {
+    QString title;
+    QStringList buttons;
+    bool isDefault = false;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QString text;
+    QList<int> ticksWhileOpen;
+    connect(driver->timer(), &QTimer::timeout, this, [&] {
+      if (QApplication::activeModalWidget()) ticksWhileOpen << driver->state();
+    });
+    driver->timer()->start();
+    QWidget* focusedBefore = QApplication::focusWidget();
+    WhenMessageOpens([&](QMessageBox* box) {
+      title = box->windowTitle();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      isDefault = box->defaultButton() == box->buttons().value(0);
+      icon = box->icon();
+      text = box->text();
+      QTRY_VERIFY_WITH_TIMEOUT(ticksWhileOpen.size() >= 2, 3000);
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    driver->Click(driver->button("buCredits"));
+    QCOMPARE(text, QStringLiteral("(improve this) Created from Vorquat in \"Brindlecott\"."));
+    QCOMPARE(title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    QCOMPARE(buttons, QStringList({"&OK"}));
+    QVERIFY(isDefault);
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QVERIFY(ticksWhileOpen.size() >= 2);
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), driver->button("buCredits"));
+    Q_UNUSED(focusedBefore);
+  }
+
+ private:
+  static void Type(const QString& text) { WindowDriver::Type(text); }
+  std::unique_ptr<WindowDriver> driver;
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,248 @@
+#include "pk4v_vorquat_u1.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "ui_pk4v_vorquat_u1.h"
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool IsEnter(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// Three lines joined by a lone carriage return each, as the program sets them.
+const QString kUserInputUseCaption = QStringLiteral(
+    "Press the Enter key after\rany answers are entered,\rto say \"answer complete\"");
+
+}  // namespace
+
+Tpk4v_vorquat_f1::Tpk4v_vorquat_f1(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::Tpk4v_vorquat_f1>()), Timer1(new QTimer(this)) {
+  ui_->setupUi(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  // The flow's pace is its whole behaviour: keep to 200 ms, not within 5 %.
+  Timer1->setTimerType(Qt::PreciseTimer);
+  move(362, 29);
+
+  connect(Timer1, &QTimer::timeout, this, &Tpk4v_vorquat_f1::Timer1Timer);
+  connect(ui_->bu0, &QPushButton::clicked, this, &Tpk4v_vorquat_f1::bu0Click);
+  connect(ui_->bu1, &QPushButton::clicked, this, &Tpk4v_vorquat_f1::bu1Click);
+  connect(ui_->bu2, &QPushButton::clicked, this, &Tpk4v_vorquat_f1::bu2Click);
+  connect(ui_->buHelp, &QPushButton::clicked, this, &Tpk4v_vorquat_f1::buHelpClick);
+  connect(ui_->buCredits, &QPushButton::clicked, this, &Tpk4v_vorquat_f1::buCreditsClick);
+
+  // Typing, focus and clicks that the controls do not report the way the game
+  // expects all pass through eventFilter.
+  ui_->eUserInput->installEventFilter(this);
+  for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
+  for (QLabel* label : findChildren<QLabel*>()) {
+    label->installEventFilter(this);
+    label->adjustSize();  // labels size themselves to their text
+  }
+
+  FormCreate();
+}
+
+Tpk4v_vorquat_f1::~Tpk4v_vorquat_f1() = default;
+
+void Tpk4v_vorquat_f1::FormCreate() {
+  setWindowTitle(FromUtf8(vorquat::kPrgmName) + QStringLiteral(" vers:") +
+                 FromUtf8(vorquat::kVers));
+  ui_->meShowUser->clear();
+  transcriptLines_ = 0;
+  Timer1->start(200);
+  ui_->eUserInput->clear();
+  // Panel1 is a bare frame: it has no caption of its own to empty.
+  SetLabelText(ui_->laMsg, QString());
+  session_.FillSState();
+  session_.MakeState(0);
+  // A label shows a lone carriage return as nothing; show the three lines as
+  // lines, and keep the caption as the program set it.
+  ui_->laTxtUserInputUse->setProperty("caption", kUserInputUseCaption);
+  SetLabelText(ui_->laTxtUserInputUse, QString(kUserInputUseCaption).replace(u'\r', u'\n'));
+  session_.boInputReceived = false;
+  session_.boFirstVisitToStatesHandler = true;
+  SetInputEnabled(false);
+  ButtonsOff();
+  ui_->meShowUser->setReadOnly(true);
+  // Read-only, yet the player can still move through it with the keyboard.
+  ui_->meShowUser->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+  session_.boBu0Clicked = false;
+  session_.boBu1Clicked = false;
+  session_.boBu2Clicked = false;
+}
+
+void Tpk4v_vorquat_f1::Timer1Timer() { session_.Timer1Timer(); }
+
+// --- The player's actions -------------------------------------------------
+
+bool Tpk4v_vorquat_f1::eventFilter(QObject* watched, QEvent* event) {
+  QWidget* const input = ui_->eUserInput;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!IsEnter(key)) break;
+      // Enter acts on its release, and only where its press went too: a
+      // message box closes on the press and hands the focus back before the
+      // release, which must not press the button that opened it again.
+      if (!key->isAutoRepeat()) enterPressedOn_ = watched;
+      return true;
+    }
+    case QEvent::KeyRelease: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!IsEnter(key) || key->isAutoRepeat()) break;
+      const bool pressedHere = enterPressedOn_ == watched;
+      enterPressedOn_ = nullptr;
+      if (!pressedHere) return true;
+      if (watched == input) {
+        eUserInputEditingDone();  // with any modifiers
+      } else if (auto* button = qobject_cast<QPushButton*>(watched);
+                 button && !(key->modifiers() &
+                             (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        button->click();
+      }
+      return true;
+    }
+    case QEvent::FocusOut: {
+      // Every loss of focus inside the window finishes the entry, unchanged
+      // text included; the focus leaving with the window does not.
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      if (watched == input && reason != Qt::ActiveWindowFocusReason &&
+          reason != Qt::PopupFocusReason) {
+        eUserInputEditingDone();
+      }
+      break;
+    }
+    case QEvent::MouseButtonPress:
+      // A label takes no focus, so a press on one finishes the entry while
+      // the field keeps the focus.
+      if (qobject_cast<QLabel*>(watched) && focusWidget() == input && isActiveWindow()) {
+        eUserInputEditingDone();
+      }
+      break;
+    default: break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Tpk4v_vorquat_f1::eUserInputEditingDone() {
+  session_.boInputReceived = true;
+  session_.sUserEntered = ui_->eUserInput->text().toStdString();
+  ui_->eUserInput->clear();
+}
+
+void Tpk4v_vorquat_f1::bu0Click() { session_.boBu0Clicked = true; }
+
+// No state ever turns slot 1 on; should one, its click is latched like the others.
+void Tpk4v_vorquat_f1::bu1Click() { session_.boBu1Clicked = true; }
+
+void Tpk4v_vorquat_f1::bu2Click() { session_.boBu2Clicked = true; }
+
+void Tpk4v_vorquat_f1::buHelpClick() {
+  ShowModalMessage(QStringLiteral(
+      "(improve this) Your job: Figure out layout of cave system, kill Vorquat. You have magic "
+      "arrows."));
+}
+
+void Tpk4v_vorquat_f1::buCreditsClick() {
+  ShowModalMessage(QStringLiteral("(improve this) Created from Vorquat in \"Brindlecott\"."));
+}
+
+// --- Window operations ----------------------------------------------------
+
+void Tpk4v_vorquat_f1::AppendTranscriptLine(std::string_view line) {
+  QTextCursor end(ui_->meShowUser->document());
+  end.movePosition(QTextCursor::End);
+  // An empty document already holds one empty line; the first line goes
+  // there, so that a first line that is itself empty still counts as one.
+  if (transcriptLines_++ > 0) end.insertBlock();
+  end.insertText(FromUtf8(line));
+  // The caret goes to the end, and the view with it, down to the last line.
+  ui_->meShowUser->setTextCursor(end);
+  QScrollBar* const bar = ui_->meShowUser->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+
+void Tpk4v_vorquat_f1::ShowStateNumber(std::string_view text) {
+  SetLabelText(ui_->laCurrentStateID, FromUtf8(text));
+}
+
+void Tpk4v_vorquat_f1::ShowStateDescription(std::string_view text) {
+  SetLabelText(ui_->laStateString, FromUtf8(text));
+}
+
+void Tpk4v_vorquat_f1::SetInputEnabled(bool enabled) {
+  if (enabled) {
+    ui_->eUserInput->setEnabled(true);
+  } else {
+    DisableKeepingFocusInTheWindow(ui_->eUserInput);
+  }
+}
+
+void Tpk4v_vorquat_f1::FocusInput() { ui_->eUserInput->setFocus(Qt::OtherFocusReason); }
+
+void Tpk4v_vorquat_f1::SetButton(std::uint8_t bWhich, bool boEnabled, std::string_view sCap) {
+  QPushButton* const answerSlots[] = {ui_->bu0, ui_->bu1, ui_->bu2};
+  if (bWhich >= std::size(answerSlots)) return;
+  QPushButton* const button = answerSlots[bWhich];
+  if (boEnabled) {
+    button->setEnabled(true);
+  } else {
+    DisableKeepingFocusInTheWindow(button);
+  }
+  button->setText(FromUtf8(sCap));
+}
+
+void Tpk4v_vorquat_f1::ShowMessage(std::string_view text) {
+  // Ticks go on behind a modal message, so a state that shows one on every
+  // tick would stack them up; one at a time, and the next tick shows it again.
+  if (flowMessageOpen_) return;
+  flowMessageOpen_ = true;
+  ShowModalMessage(FromUtf8(text));
+  flowMessageOpen_ = false;
+}
+
+// --- Helpers --------------------------------------------------------------
+
+void Tpk4v_vorquat_f1::ShowModalMessage(const QString& text) {
+  QMessageBox box(this);
+  box.setIcon(QMessageBox::NoIcon);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  // The program sets no title of its own: the caption is the executable's name.
+  box.setWindowTitle(QCoreApplication::applicationName());
+  QPushButton* const ok = box.addButton(tr("&OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+  // Not every platform hands the activation back when a modal window closes;
+  // the window and its focused control get it back as on a desktop.
+  activateWindow();
+}
+
+// Qt hands the focus of a control being disabled to the next control in the
+// chain; the game expects it to go to the window itself instead, where it
+// stays until the player moves it. Taking it first also lets the input field
+// report its entry before it is disabled.
+void Tpk4v_vorquat_f1::DisableKeepingFocusInTheWindow(QWidget* control) {
+  if (focusWidget() == control) setFocus(Qt::OtherFocusReason);
+  control->setEnabled(false);
+}
+
+void Tpk4v_vorquat_f1::SetLabelText(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+}
