@@ -63,13 +63,13 @@ class WindowDriver {
 
 // A modal message runs its own event loop, so whatever the test does with it
 // has to run from inside that loop: `handle` is called once, as soon as the
-// message is open, and must dismiss it.
+// message is open and active (so that keys reach it), and must dismiss it.
 inline void WhenMessageOpens(std::function<void(QMessageBox*)> handle) {
   auto* poll = new QTimer;
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, poll, [poll, handle] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
+    if (!box || !box->isVisible() || !box->isActiveWindow()) return;
     poll->stop();
     poll->deleteLater();
     handle(box);
