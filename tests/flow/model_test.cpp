@@ -1,0 +1,369 @@
+// Random play against a reference model of the game flow.
+//
+// The model below is written from the rules of the game, not from the flow's
+// code: which state follows which, when a state prints its block, and how the
+// latches are raised and lowered. Seeded random runs drive the flow (through
+// RecordingWindow) and the model with the same player actions and compare the
+// two after every step. A failing run is shrunk to the shortest sequence of
+// actions that still fails, and printed with its seed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blocks.h"
+#include "recording_window.h"
+#include "session.h"
+
+namespace vorquat::testing {
+namespace {
+
+// Entries a player might finish, the valid ones in both cases included.
+const std::vector<std::string>& EntryPool() {
+  static const std::vector<std::string> pool = {
+      // clang-format off
+      "w", "W", "l", "L", "g", "G", "", " w", "w ", "x", "ww", "gl",
+      "\xEF\xBD\x97",                      // fullwidth w
+      "\xE1\xBA\x85",                      // w with diaeresis
+      "\xC4\xB1",                          // dotless i
+      "\xC3\x9F",                          // sharp s
+      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",  // right-to-left text
+      "\t", "\x01", "`", "{", "@", "[",    // the neighbours of a-z and A-Z
+      std::string(64 * 1024, 'w'),
+      // clang-format on
+  };
+  return pool;
+}
+
+enum class Act { kTick, kType, kEnter, kTabAway, kFocusField, kYes, kSlot1, kNo };
+
+struct Action {
+  Act act;
+  std::size_t entry = 0;  // into EntryPool(), for kType
+};
+
+std::string Describe(const Action& a) {
+  switch (a.act) {
+    case Act::kTick: return "tick";
+    case Act::kType: {
+      const std::string& text = EntryPool()[a.entry];
+      return "type \"" +
+             (text.size() > 16
+                  ? text.substr(0, 16) + "...(" + std::to_string(text.size()) + " bytes)"
+                  : text) +
+             "\"";
+    }
+    case Act::kEnter: return "enter";
+    case Act::kTabAway: return "tab away";
+    case Act::kFocusField: return "click field";
+    case Act::kYes: return "click slot 0";
+    case Act::kSlot1: return "click slot 1";
+    case Act::kNo: return "click slot 2";
+  }
+  return "?";
+}
+
+// The reference model: the session and the part of the window it touches.
+class Model {
+ public:
+  explicit Model(std::array<std::string, 18> descriptions)
+      : descriptions_(std::move(descriptions)) {
+    Show(0);  // start-up: state 0, flag raised by start-up itself
+    first_visit = true;
+  }
+
+  // --- the rules ---
+  void Tick() {
+    static const std::map<int, int> kPassThrough = {{0, 12}, {11, 17}, {17, 10}, {10, 3}};
+    static const std::map<std::string, int> kOutcomes = {{"W", 1}, {"L", -1}, {"G", 0}};
+    if (const auto it = kPassThrough.find(state); it != kPassThrough.end()) {
+      Print(Block(state));
+      Go(it->second);  // these states leave the flag as they found it
+      return;
+    }
+    switch (state) {
+      case 12:
+        if (!TakeFlag()) return;
+        Print(Block(12));
+        Go(11);
+        return;
+      case 6:
+        if (!TakeFlag()) return;
+        Print(Block(6));
+        Print({OutcomeLine(outcome), ""});
+        Go(outcome == 0 ? 10 : 7);
+        return;
+      case 3:
+        if (TakeFlag()) {
+          field_enabled = true;
+          field_focused = true;
+          Print(Block(3));
+        }
+        if (input_latch) {
+          input_latch = false;
+          for (char& c : entered) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+          }
+          if (const auto it = kOutcomes.find(entered); it != kOutcomes.end()) {
+            outcome = static_cast<std::int8_t>(it->second);
+            Go(6);
+          }
+        }
+        return;
+      case 7:
+        if (TakeFlag()) {
+          Print(Block(7));
+          if (field_focused) FinishEntry();  // disabling the focused field finishes it
+          field_focused = false;
+          field_enabled = false;
+          slots = {Slot{true, "Yes"}, Slot{false, "---"}, Slot{true, "No"}};
+          yes_latch = no_latch = false;
+        }
+        if (yes_latch) {
+          yes_latch = false;
+          AllSlotsOff();
+          Go(11);
+        }
+        if (no_latch) {
+          no_latch = false;
+          AllSlotsOff();
+          Go(12);
+        }
+        return;
+      default: ++messages; return;
+    }
+  }
+
+  // --- the player ---
+  void Apply(const Action& a) {
+    switch (a.act) {
+      case Act::kTick: Tick(); break;
+      case Act::kType:
+        if (field_focused) field_text += EntryPool()[a.entry];
+        break;
+      case Act::kEnter:
+        if (field_focused) FinishEntry();
+        break;
+      case Act::kTabAway:
+        if (field_focused) FinishEntry();
+        field_focused = false;
+        break;
+      case Act::kFocusField:
+        if (field_enabled) field_focused = true;
+        break;
+      case Act::kYes: Click(0); break;
+      case Act::kSlot1: Click(1); break;
+      case Act::kNo: Click(2); break;
+    }
+  }
+
+  using Slot = RecordingWindow::Slot;
+  int state = 0;
+  bool first_visit = false;
+  bool input_latch = false;
+  std::string entered;
+  bool yes_latch = false;
+  bool slot1_latch = false;
+  bool no_latch = false;
+  std::int8_t outcome = 0;
+  Lines transcript;
+  std::string number;
+  std::string description;
+  bool field_enabled = false;
+  bool field_focused = false;
+  std::string field_text;
+  std::array<Slot, 3> slots = {Slot{false, "---"}, Slot{false, "---"}, Slot{false, "---"}};
+  std::size_t messages = 0;
+
+ private:
+  bool TakeFlag() { return std::exchange(first_visit, false); }
+  void Go(int next) {
+    if (next != state) first_visit = true;
+    Show(next);
+  }
+  void Show(int next) {
+    state = next;
+    number = std::to_string(next);
+    description = "STATE: " + descriptions_.at(static_cast<std::size_t>(next));
+  }
+  void Print(const Lines& lines) {
+    transcript.insert(transcript.end(), lines.begin(), lines.end());
+  }
+  void FinishEntry() {
+    input_latch = true;
+    entered = std::exchange(field_text, "");
+  }
+  void AllSlotsOff() { slots = {Slot{false, "---"}, Slot{false, "---"}, Slot{false, "---"}}; }
+  void Click(std::size_t slot) {
+    if (!slots[slot].enabled) return;  // a disabled button takes no click
+    if (field_focused) FinishEntry();  // pressing a button takes the focus
+    field_focused = false;
+    (slot == 0 ? yes_latch : slot == 1 ? slot1_latch : no_latch) = true;
+  }
+
+  std::array<std::string, 18> descriptions_;
+};
+
+// The flow, its fake window and the same player actions.
+class Subject {
+ public:
+  Subject() {
+    window.Attach(session);
+    session.FillSState();
+    session.MakeState(0);
+    session.boInputReceived = false;
+    session.boFirstVisitToStatesHandler = true;
+    window.SetInputEnabled(false);
+    window.ButtonsOff();
+  }
+
+  void Apply(const Action& a) {
+    switch (a.act) {
+      case Act::kTick: session.Timer1Timer(); break;
+      case Act::kType:
+        if (window.input_focused) window.Type(EntryPool()[a.entry]);
+        break;
+      case Act::kEnter:
+        if (window.input_focused) window.FinishEntry();
+        break;
+      case Act::kTabAway:
+        if (window.input_focused) window.FinishEntry();
+        window.input_focused = false;
+        break;
+      case Act::kFocusField:
+        if (window.input_enabled) window.input_focused = true;
+        break;
+      case Act::kYes: Click(0, session.boBu0Clicked); break;
+      case Act::kSlot1: Click(1, session.boBu1Clicked); break;
+      case Act::kNo: Click(2, session.boBu2Clicked); break;
+    }
+  }
+
+  RecordingWindow window;
+  Session session{window};
+
+ private:
+  void Click(std::size_t slot, bool& latch) {
+    if (!window.buttons[slot].enabled) return;
+    if (window.input_focused) window.FinishEntry();
+    window.input_focused = false;
+    latch = true;
+  }
+};
+
+// The first difference between flow and model, or nothing.
+std::optional<std::string> Difference(const Subject& s, const Model& m) {
+  std::ostringstream out;
+  const auto check = [&out](bool same, const char* what) {
+    if (!same && out.tellp() == 0) out << what << " differs";
+  };
+  check(s.session.bState == m.state, "state");
+  check(s.session.boFirstVisitToStatesHandler == m.first_visit, "first-visit flag");
+  check(s.session.boInputReceived == m.input_latch, "input latch");
+  check(s.session.boBu0Clicked == m.yes_latch, "slot 0 latch");
+  check(s.session.boBu1Clicked == m.slot1_latch, "slot 1 latch");
+  check(s.session.boBu2Clicked == m.no_latch, "slot 2 latch");
+  check(s.session.siF_inished == m.outcome, "outcome");
+  check(!m.input_latch || s.session.sUserEntered == m.entered, "latched entry");
+  check(s.window.transcript == m.transcript, "transcript");
+  check(s.window.state_number == m.number, "state number display");
+  check(s.window.state_description == m.description, "state description display");
+  check(s.window.input_enabled == m.field_enabled, "input field enabled");
+  check(s.window.input_focused == m.field_focused, "input field focus");
+  check(s.window.input_text == m.field_text, "input field text");
+  check(s.window.buttons == m.slots, "answer slots");
+  check(s.window.messages.size() == m.messages, "messages");
+  if (out.tellp() == 0) return std::nullopt;
+  return out.str();
+}
+
+std::optional<std::string> Play(const std::vector<Action>& actions) {
+  Subject subject;
+  Model model(subject.session.sState);
+  if (auto d = Difference(subject, model)) return "at start-up: " + *d;
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    subject.Apply(actions[i]);
+    model.Apply(actions[i]);
+    if (auto d = Difference(subject, model)) {
+      return "after step " + std::to_string(i + 1) + " (" + Describe(actions[i]) + "): " + *d;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<Action> RandomActions(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  // Ticks most often, so that runs get through many rounds.
+  std::discrete_distribution<int> pick({40, 12, 14, 4, 4, 8, 2, 8});
+  std::uniform_int_distribution<std::size_t> entry(0, EntryPool().size() - 1);
+  std::uniform_int_distribution<int> length(1, 300);
+  std::vector<Action> actions(static_cast<std::size_t>(length(random)));
+  for (Action& a : actions) a = {static_cast<Act>(pick(random)), entry(random)};
+  return actions;
+}
+
+// Drops actions one at a time while the run still fails.
+std::vector<Action> Shrink(std::vector<Action> actions) {
+  for (std::size_t i = actions.size(); i-- > 0;) {
+    std::vector<Action> shorter = actions;
+    shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(i));
+    if (Play(shorter)) actions = std::move(shorter);
+  }
+  return actions;
+}
+
+TEST(ModelTest, RandomPlayAgreesWithTheModel) {
+  constexpr std::uint32_t kRuns = 3000;
+  for (std::uint32_t seed = 1; seed <= kRuns; ++seed) {
+    const std::vector<Action> actions = RandomActions(seed);
+    if (!Play(actions)) continue;
+    const std::vector<Action> shortest = Shrink(actions);
+    std::ostringstream steps;
+    for (const Action& a : shortest) steps << "\n  " << Describe(a);
+    FAIL() << "seed " << seed << ": " << *Play(shortest)
+           << "\nshortest failing sequence:" << steps.str();
+  }
+}
+
+// The model is only worth its agreement if it can disagree.
+TEST(ModelTest, ModelNoticesABrokenFlow) {
+  Subject subject;
+  Model model(subject.session.sState);
+  for (int i = 0; i < 6; ++i) {
+    subject.Apply({Act::kTick});
+    model.Apply({Act::kTick});
+  }
+  ASSERT_FALSE(Difference(subject, model));
+  subject.session.boFirstVisitToStatesHandler = true;  // as if MakeState(3) raised it
+  subject.Apply({Act::kTick});
+  model.Apply({Act::kTick});
+  EXPECT_EQ(Difference(subject, model), "transcript differs");  // the prompt, printed twice
+}
+
+// Runs that pass through the un-programmed states too: set from outside.
+TEST(ModelTest, UnprogrammedStateFromOutside) {
+  for (std::uint8_t state : {1, 5, 16, 18, 200}) {
+    Subject subject;
+    Model model(subject.session.sState);
+    subject.session.bState = state;
+    model.state = state;
+    for (int i = 0; i < 5; ++i) {
+      subject.Apply({Act::kTick});
+      model.Apply({Act::kTick});
+    }
+    EXPECT_EQ(subject.window.messages.size(), 5u);
+    EXPECT_EQ(subject.session.bState, state);
+    // The model's state number display was not rewritten either.
+    EXPECT_EQ(subject.window.state_number, "0");
+    EXPECT_EQ(model.messages, 5u);
+  }
+}
+
+}  // namespace
+}  // namespace vorquat::testing
