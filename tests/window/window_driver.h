@@ -51,10 +51,17 @@ class WindowDriver {
   QStringList LinesSince(qsizetype from) const { return Lines().mid(from); }
   qsizetype LineCount() const { return transcript()->document()->isEmpty() ? 0 : Lines().size(); }
 
-  // Keys go where a keyboard's go: to the focused control.
-  static void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+  // Keys go where a keyboard's go: to the focused control, else to the active
+  // window, else nowhere.
+  static QWidget* KeyTarget() {
+    QWidget* target = QApplication::focusWidget();
+    return target ? target : QApplication::activeWindow();
+  }
+  static void Type(const QString& text) {
+    if (QWidget* target = KeyTarget()) QTest::keyClicks(target, text);
+  }
   static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    if (QWidget* target = KeyTarget()) QTest::keyClick(target, key, modifiers);
   }
   static void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 

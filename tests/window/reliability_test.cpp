@@ -1,0 +1,282 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+
+#include "blocks.h"
+#include "window_driver.h"
+
+namespace {
+
+QStringList ToQt(const vorquat::testing::Lines& lines) {
+  QStringList list;
+  for (const std::string& line : lines) list << QString::fromStdString(line);
+  return list;
+}
+
+// Reads the transcript back as whole blocks and checks that each follows the
+// one before as the game's paths allow. Returns what is wrong, or nothing.
+QString BlockOrderProblem(const QStringList& lines) {
+  using vorquat::testing::Block;
+  const QMap<int, QList<int>> next = {{0, {12}}, {12, {11}}, {11, {17}},   {17, {10}},
+                                      {10, {3}}, {3, {6}},   {7, {11, 12}}};
+  QList<int> allowed = {0};
+  qsizetype at = 0;
+  while (at < lines.size()) {
+    int found = -1;
+    for (int state : allowed) {
+      const QStringList block = ToQt(Block(state));
+      if (lines.mid(at, block.size()) == block) {
+        found = state;
+        at += block.size();
+        break;
+      }
+    }
+    if (found < 0) return QStringLiteral("line %1 starts no block allowed here").arg(at + 1);
+    if (found == 6) {
+      const QString outcome = lines.value(at);
+      if (lines.value(at + 1) != QString()) return QStringLiteral("outcome without empty line");
+      if (outcome == QLatin1String("You decided to go on.")) {
+        allowed = {10};
+      } else if (outcome == QLatin1String("You won.") || outcome == QLatin1String("You lost.")) {
+        allowed = {7};
+      } else {
+        return QStringLiteral("line %1 is no outcome").arg(at + 1);
+      }
+      at += 2;
+    } else {
+      allowed = next.value(found);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+// Whatever the player does, in whatever order, the window keeps working.
+class ReliabilityTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { driver = std::make_unique<WindowDriver>(); }
+  void cleanup() { driver.reset(); }
+
+  void randomEvents_data() {
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u}) QTest::newRow(qPrintable(QString::number(seed))) << seed;
+  }
+
+  void randomEvents() {
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const QStringList clickable = {"eUserInput",
+                                   "meShowUser",
+                                   "Panel1",
+                                   "laTxtNotNormallyVisible",
+                                   "laTxtCurrentStateID",
+                                   "laMsg",
+                                   "Button1",
+                                   "bu0",
+                                   "bu1",
+                                   "bu2",
+                                   "buHelp",
+                                   "buCredits",
+                                   "laTxtUserInputUse"};
+
+    // Any message that opens is dismissed by one of the ways a player has,
+    // sometimes after the flow has ticked behind it.
+    int messages = 0;
+    QTimer dismisser;
+    dismisser.setInterval(2);
+    connect(&dismisser, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isActiveWindow()) return;
+      ++messages;
+      driver->Tick(static_cast<int>(random.bounded(3)));
+      switch (random.bounded(4)) {
+        case 0: QTest::keyClick(box, Qt::Key_Escape); break;
+        case 1: QTest::keyClick(box->focusWidget(), Qt::Key_Return); break;
+        case 2: QTest::keyClick(box->focusWidget(), Qt::Key_O, Qt::AltModifier); break;
+        default: box->close(); break;  // the close box
+      }
+    });
+    dismisser.start();
+
+    QString transcript;
+    int answered = 0;
+    for (int event = 0; event < 3000; ++event) {
+      const int stateBefore = driver->state();
+      const QString fieldBefore = driver->input()->text();
+      const bool fieldWasEnabled = driver->input()->isEnabled();
+      bool typed = false;
+      switch (random.bounded(10)) {
+        case 0:
+        case 1: driver->Tick(); break;
+        case 2: {
+          const QString letters = QStringLiteral("wlgxWLG ");
+          WindowDriver::Type(letters.mid(static_cast<qsizetype>(random.bounded(8)), 1));
+          typed = true;
+          break;
+        }
+        case 3: WindowDriver::Press(Qt::Key_Return); break;
+        case 4: WindowDriver::Press(random.bounded(2) ? Qt::Key_Tab : Qt::Key_Backtab); break;
+        case 5: WindowDriver::Press(Qt::Key_Space); break;
+        case 6:
+        case 7:
+          WindowDriver::Click(
+              driver->control(qPrintable(clickable[random.bounded(clickable.size())])));
+          break;
+        case 8:
+          switch (random.bounded(3)) {
+            case 0: driver->window->showMaximized(); break;
+            case 1: driver->window->showNormal(); break;
+            default:
+              driver->window->resize(300 + static_cast<int>(random.bounded(900)),
+                                     200 + static_cast<int>(random.bounded(700)));
+          }
+          QCoreApplication::processEvents();
+          break;
+        default: driver->Tick(static_cast<int>(random.bounded(4))); break;
+      }
+      if (stateBefore == 7 && driver->state() != 7) ++answered;
+
+      // The invariants, after every event.
+      const int state = driver->state();
+      QVERIFY2(!driver->button("bu1")->isEnabled(), "slot 1 is never on");
+      for (const char* slot : {"bu0", "bu2"}) {
+        QVERIFY2(!driver->button(slot)->isEnabled() || state == 7,
+                 qPrintable(QStringLiteral("%1 on in state %2").arg(slot).arg(state)));
+      }
+      // On from state 3's entry until state 7's: 6 and 10 on the way, and 7
+      // until its first tick.
+      const bool sevenNotEntered = state == 7 && driver->session().boFirstVisitToStatesHandler;
+      QVERIFY2(!driver->input()->isEnabled() || state == 3 || state == 6 || state == 10 ||
+                   sevenNotEntered,
+               qPrintable(QStringLiteral("input field on in state %1").arg(state)));
+      if (typed && !fieldWasEnabled) QCOMPARE(driver->input()->text(), fieldBefore);
+      const QString now = driver->transcript()->toPlainText();
+      QVERIFY2(now.startsWith(transcript), "the transcript only grows");
+      transcript = now;
+    }
+    QCOMPARE(BlockOrderProblem(driver->Lines()), QString());
+    QVERIFY2(answered > 0, "the random play got through at least one game");
+    qInfo("seed %u: %d games answered, %d messages, %lld lines", seed, answered, messages,
+          static_cast<long long>(driver->LineCount()));
+  }
+
+  // The field keeps Qt's limit of 32767 characters: far more than any answer,
+  // and it bounds what a runaway paste can cost.
+  void pastes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("a megabyte of w") << QString(1 << 20, u'w') << 32767;
+    QTest::newRow("w then a new line") << QStringLiteral("w\n") << 2;
+    QTest::newRow("two lines") << QStringLiteral("w\nx") << 3;
+    QTest::newRow("carriage return") << QStringLiteral("\rg") << 2;
+    QTest::newRow("control characters") << QStringLiteral("\x01\x1b[0mw") << 6;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << 1;
+    QTest::newRow("w and a lone surrogate") << QStringLiteral("w") + QChar(0xDC00) << 2;
+  }
+
+  void pastes() {
+    QFETCH(QString, text);
+    QFETCH(int, kept);
+    driver->ReachPrompt();
+    QGuiApplication::clipboard()->setText(text);
+    WindowDriver::Press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(driver->input()->text().size(), kept);
+    WindowDriver::Press(Qt::Key_Return);
+    QVERIFY(driver->session().boInputReceived);
+    driver->Tick();
+    QCOMPARE(driver->state(), 3);  // none of them is W, L or G
+    QVERIFY(!driver->session().boInputReceived);
+    QVERIFY(driver->input()->text().isEmpty());
+
+    // The field works as before.
+    WindowDriver::Type(QStringLiteral("w"));
+    WindowDriver::Press(Qt::Key_Return);
+    driver->Tick();
+    QCOMPARE(driver->state(), 6);
+  }
+
+  // A state without a handler shows its message on every tick, but never a
+  // second one while the first is open.
+  void unprogrammedMessagesDoNotPileUp() {
+    driver->ReachPrompt();
+    driver->session().bState = 5;
+    QList<int> openAtOnce;
+    const auto countOpen = [] {
+      int open = 0;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++open;
+      }
+      return open;
+    };
+    QString text;
+    for (int round = 0; round < 2; ++round) {
+      WhenMessageOpens([&](QMessageBox* box) {
+        text = box->text();
+        driver->Tick(3);
+        openAtOnce << countOpen();
+        QTest::keyClick(box, Qt::Key_Escape);
+      });
+      driver->Tick();  // opens the message, and returns when it is dismissed
+      QCOMPARE(countOpen(), 0);
+    }
+    QCOMPARE(text, QStringLiteral("An un-programmed State was entered.18b17a"));
+    QCOMPARE(openAtOnce, QList<int>({1, 1}));
+    QCOMPARE(driver->state(), 5);
+  }
+
+  // Closing the window ends the event loop with 0 in any state, with or
+  // without a message open.
+  void closing_data() {
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QString>("message");
+    const QMap<int, const char*> states = {{0, "start"}, {6, "prompt"}, {9, "question"}};
+    for (auto it = states.begin(); it != states.end(); ++it) {
+      for (const char* message : {"", "buHelp", "buCredits", "unprogrammed"}) {
+        QTest::addRow("%s %s", it.value(), message) << it.key() << QString::fromLatin1(message);
+      }
+    }
+  }
+
+  void closing() {
+    QFETCH(int, ticks);
+    QFETCH(QString, message);
+    driver->ReachPrompt();
+    if (ticks == 9) {
+      WindowDriver::Type(QStringLiteral("l"));
+      WindowDriver::Press(Qt::Key_Return);
+      driver->Tick(3);
+      QCOMPARE(driver->state(), 7);
+    } else if (ticks == 0) {
+      driver.reset();
+      driver = std::make_unique<WindowDriver>();
+    }
+
+    driver->timer()->start();
+    int exitCode = -1;
+    QTimer::singleShot(0, driver->window.get(), [&] {
+      if (message.isEmpty()) {
+        driver->window->close();
+        return;
+      }
+      WhenMessageOpens([&](QMessageBox*) { driver->window->close(); });
+      if (message == QLatin1String("unprogrammed")) {
+        driver->session().bState = 4;
+      } else {
+        WindowDriver::Click(driver->button(qPrintable(message)));
+      }
+    });
+    exitCode = QApplication::exec();
+    QCOMPARE(exitCode, 0);
+    QVERIFY(!driver->window->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!w->isVisible());
+  }
+
+ private:
+  std::unique_ptr<WindowDriver> driver;
+};
+
+QTEST_MAIN(ReliabilityTest)
+#include "reliability_test.moc"
