@@ -215,12 +215,7 @@ class Subject {
  public:
   Subject() {
     window.Attach(session);
-    session.FillSState();
-    session.MakeState(0);
-    session.boInputReceived = false;
-    session.boFirstVisitToStatesHandler = true;
-    window.SetInputEnabled(false);
-    window.ButtonsOff();
+    StartUp(session, window);
   }
 
   void Apply(const Action& a) {

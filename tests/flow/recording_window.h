@@ -76,4 +76,15 @@ class RecordingWindow : public WindowOps {
   Session* session_ = nullptr;
 };
 
+// The flow's share of the window's start-up, in the window's order.
+inline void StartUp(Session& session, WindowOps& window) {
+  session.FillSState();
+  session.MakeState(0);
+  session.boInputReceived = false;
+  session.boFirstVisitToStatesHandler = true;
+  window.SetInputEnabled(false);
+  window.ButtonsOff();
+  session.boBu0Clicked = session.boBu1Clicked = session.boBu2Clicked = false;
+}
+
 }  // namespace vorquat::testing

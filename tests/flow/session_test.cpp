@@ -18,16 +18,7 @@ class FlowTest : public ::testing::Test {
  protected:
   FlowTest() { window.Attach(session); }
 
-  // The flow's share of the window's start-up, in the window's order.
-  void StartUp() {
-    session.FillSState();
-    session.MakeState(0);
-    session.boInputReceived = false;
-    session.boFirstVisitToStatesHandler = true;
-    window.SetInputEnabled(false);
-    window.ButtonsOff();
-    session.boBu0Clicked = session.boBu1Clicked = session.boBu2Clicked = false;
-  }
+  void StartUp() { testing::StartUp(session, window); }
 
   // Ticks until state 3 has printed its prompt (the sixth tick).
   void ReachPrompt() {

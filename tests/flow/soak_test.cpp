@@ -14,22 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "null_window.h"
 #include "session.h"
 
 namespace {
 
 std::atomic<std::size_t> live_bytes{0};
-
-class NullWindow : public vorquat::WindowOps {
- public:
-  void AppendTranscriptLine(std::string_view) override {}
-  void ShowStateNumber(std::string_view) override {}
-  void ShowStateDescription(std::string_view) override {}
-  void SetInputEnabled(bool) override {}
-  void FocusInput() override {}
-  void SetButton(std::uint8_t, bool, std::string_view) override {}
-  void ShowMessage(std::string_view) override {}
-};
 
 }  // namespace
 
@@ -58,7 +48,7 @@ int main() {
 
   const std::vector<std::string> entries = {
       "w", "L", "g", "", " w", "x", std::string(64 * 1024, 'g')};
-  NullWindow window;
+  vorquat::testing::NullWindow window;
   vorquat::Session session(window);
   session.FillSState();
   session.MakeState(0);

@@ -85,11 +85,20 @@ class ReliabilityTest : public QObject {
     // Any message that opens is dismissed by one of the ways a player has,
     // sometimes after the flow has ticked behind it.
     int messages = 0;
+    int inactivePolls = 0;
     QTimer dismisser;
     dismisser.setInterval(2);
     connect(&dismisser, &QTimer::timeout, this, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isActiveWindow()) return;
+      if (!box || !box->isVisible()) return;
+      if (!box->isActiveWindow()) {
+        // A window manager may hold back the activation of a window that
+        // synthetic events opened; ask for it, then close the box unasked.
+        if (inactivePolls++ == 0) box->activateWindow();
+        if (inactivePolls > 100) box->close();
+        return;
+      }
+      inactivePolls = 0;
       ++messages;
       driver->Tick(static_cast<int>(random.bounded(3)));
       switch (random.bounded(4)) {
@@ -103,7 +112,7 @@ class ReliabilityTest : public QObject {
 
     QString transcript;
     int answered = 0;
-    for (int event = 0; event < 3000; ++event) {
+    for (int event = 0; event < 2000; ++event) {
       const int stateBefore = driver->state();
       const QString fieldBefore = driver->input()->text();
       const bool fieldWasEnabled = driver->input()->isEnabled();

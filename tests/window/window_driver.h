@@ -76,7 +76,11 @@ inline void WhenMessageOpens(std::function<void(QMessageBox*)> handle) {
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, poll, [poll, handle] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible() || !box->isActiveWindow()) return;
+    if (!box || !box->isVisible()) return;
+    if (!box->isActiveWindow()) {
+      box->activateWindow();  // some window managers wait to be asked
+      return;
+    }
     poll->stop();
     poll->deleteLater();
     handle(box);

@@ -1,0 +1,44 @@
+// The game flow's own tick, with a window that does nothing.
+
+#include <benchmark/benchmark.h>
+
+#include "null_window.h"
+#include "session.h"
+
+namespace {
+
+// A whole game, 0 to the prompt, W, Yes and round again, a tick at a time:
+// the mean of every kind of tick the flow has.
+void BM_TickThroughGames(benchmark::State& state) {
+  vorquat::testing::NullWindow window;
+  vorquat::Session session(window);
+  session.FillSState();
+  session.MakeState(0);
+  session.boFirstVisitToStatesHandler = true;
+  const std::string entry = "w";
+  for (auto _ : state) {
+    if (session.bState == 3) {
+      session.boInputReceived = true;
+      session.sUserEntered = entry;
+    } else if (session.bState == 7) {
+      session.boBu0Clicked = true;
+    }
+    session.Timer1Timer();
+  }
+}
+BENCHMARK(BM_TickThroughGames);
+
+// The tick of a state that waits: what the flow costs while the player thinks.
+void BM_WaitingTick(benchmark::State& state) {
+  vorquat::testing::NullWindow window;
+  vorquat::Session session(window);
+  session.FillSState();
+  session.MakeState(3);
+  session.boFirstVisitToStatesHandler = false;
+  for (auto _ : state) session.Timer1Timer();
+}
+BENCHMARK(BM_WaitingTick);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,347 @@
+// Measurements of the real window: start-up, time to the prompt, the cost of
+// a tick as the transcript grows, idle CPU, memory, and a long paste.
+//
+// Each figure is one subcommand that prints one line, "name<TAB>value<TAB>unit";
+// script/bench runs them in turn and gathers the table.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pk4v_vorquat_u1.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Report(const char* name, double value, const char* unit) {
+  std::printf("%s\t%.4g\t%s\n", name, value, unit);
+  std::fflush(stdout);
+}
+
+// CPU time of every thread of this process, from the scheduler (ns).
+double CpuNs() {
+  double total = 0;
+  for (const QString& task :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    std::ifstream stat("/proc/self/task/" + task.toStdString() + "/schedstat");
+    double on_cpu = 0;
+    if (stat >> on_cpu) total += on_cpu;
+  }
+  return total;
+}
+
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  }
+  return -1;
+}
+
+// The peers, all of the same size:
+//   minimal       an empty window: the peer for start-up and memory;
+//   minimal-text  the same with one line of text, to show what drawing any
+//                 text at all costs (fonts, shaping, glyph cache);
+//   bare-field    one focused field, its caret blinking: the idle peer;
+//   bare-timer    the same with a 200 ms timer whose slot does nothing, to
+//                 show what the timer's wake-ups alone cost.
+std::unique_ptr<QWidget> Peer(const std::string& kind) {
+  auto window = std::make_unique<QWidget>();
+  window->resize(659, 669);
+  if (kind == "minimal-text") {
+    (new QLabel(QStringLiteral("Things the user doesn't usually see"), window.get()))->move(8, 8);
+  } else if (kind == "bare-field" || kind == "bare-timer") {
+    auto* field = new QLineEdit(window.get());
+    field->setGeometry(62, 8, 185, 23);
+    field->setFocus();
+  }
+  if (kind == "bare-timer") {
+    auto* timer = new QTimer(window.get());
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, [] {});
+    timer->start(200);
+  }
+  return window;
+}
+
+QWidget* MakeWindow(const std::string& kind, std::unique_ptr<QWidget>& holder) {
+  if (kind == "real") {
+    holder = std::make_unique<Tpk4v_vorquat_f1>();
+  } else {
+    holder = Peer(kind);
+  }
+  return holder.get();
+}
+
+// A wait that did not end as expected spoils the figure: stop there.
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "window_bench: %s\n", what);
+  std::exit(1);
+}
+
+Tpk4v_vorquat_f1* Real(QWidget* w) { return static_cast<Tpk4v_vorquat_f1*>(w); }
+QTimer* TimerOf(QWidget* w) { return w->findChild<QTimer*>(QStringLiteral("Timer1")); }
+
+void TickNow(QWidget* w) { QMetaObject::invokeMethod(TimerOf(w), "timeout", Qt::DirectConnection); }
+
+void WaitForState(QWidget* w, int state) {
+  Require(QTest::qWaitFor([&] { return Real(w)->session().bState == state; }, 10000),
+          "the flow did not reach the state");
+}
+
+// Prints the monotonic time of the first paint of the window, then quits.
+int StartupChild(const std::string& kind) {
+  std::unique_ptr<QWidget> holder;
+  QWidget* window = MakeWindow(kind, holder);
+  struct FirstPaint : QObject {
+    QWidget* window;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && o == window) {
+        std::printf("%.6f\n", NowMs());
+        std::fflush(stdout);
+        std::_Exit(0);  // the measurement ends here; no tear-down to time
+      }
+      return false;
+    }
+  } filter;
+  filter.window = window;
+  qApp->installEventFilter(&filter);
+  window->show();
+  return QApplication::exec();
+}
+
+double SpawnAndTime(const char* self, const char* kind) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char* argv[] = {const_cast<char*>(self), const_cast<char*>("startup-child"),
+                  const_cast<char*>(kind), nullptr};
+  pid_t pid = 0;
+  const double start = NowMs();
+  if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) return -1;
+  close(out[1]);
+  char buffer[64] = {};
+  const ssize_t n = read(out[0], buffer, sizeof buffer - 1);
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return n > 0 ? std::atof(buffer) - start : -1;
+}
+
+int Startup(const char* self, int runs) {
+  std::vector<double> real, minimal, text;
+  for (int i = 0; i < runs; ++i) {  // in turn, so that all see the same machine
+    real.push_back(SpawnAndTime(self, "real"));
+    minimal.push_back(SpawnAndTime(self, "minimal"));
+    text.push_back(SpawnAndTime(self, "minimal-text"));
+  }
+  Report("startup_real_ms", Median(real), "ms");
+  Report("startup_minimal_ms", Median(minimal), "ms");
+  Report("startup_minimal_text_ms", Median(text), "ms");
+  Report("startup_ratio", Median(real) / Median(minimal), "x");
+  return 0;
+}
+
+int TimeToPrompt(int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    auto window = std::make_unique<Tpk4v_vorquat_f1>();  // FormCreate runs here
+    window->show();
+    auto* transcript = window->findChild<QPlainTextEdit*>(QStringLiteral("meShowUser"));
+    const bool prompted = QTest::qWaitFor(
+        [&] {
+          return window->session().bState == 3 &&
+                 transcript->document()->lastBlock().previous().text() ==
+                     QLatin1String("  do another round\".");
+        },
+        10000);
+    Require(prompted, "no prompt");
+    times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+  }
+  Report("time_to_prompt_ms", Median(times), "ms");
+  return 0;
+}
+
+// One block-printing tick (state 10's twelve lines) and the repaint it causes.
+double TickCostUs(std::size_t lines) {
+  auto window = std::make_unique<Tpk4v_vorquat_f1>();
+  TimerOf(window.get())->stop();
+  window->show();
+  Require(QTest::qWaitForWindowExposed(window.get()), "the window was not shown");
+  vorquat::Session& session = window->session();
+  session.FillSState();
+  // Fill through the real append path: state 10 prints twelve lines a tick.
+  for (std::size_t filled = 0; filled < lines; filled += 12) {
+    session.bState = 10;
+    TickNow(window.get());
+  }
+  QCoreApplication::processEvents();
+  std::vector<double> samples;
+  for (int i = 0; i < 200; ++i) {
+    session.bState = 10;
+    const double start = NowMs();
+    TickNow(window.get());
+    QCoreApplication::processEvents();  // the repaint that the append asks for
+    samples.push_back((NowMs() - start) * 1000);
+  }
+  return Median(samples);
+}
+
+int TickCost() {
+  const double at0 = TickCostUs(0);
+  const double at100k = TickCostUs(100'000);
+  const double at1m = TickCostUs(1'000'000);
+  Report("tick_us_at_0_lines", at0, "us");
+  Report("tick_us_at_100k_lines", at100k, "us");
+  Report("tick_us_at_1m_lines", at1m, "us");
+  Report("tick_ratio_1m_to_0", at1m / at0, "x");
+  return 0;
+}
+
+// CPU used while waiting: in state 3 or 7 of the real window, or a bare
+// window with one focused field (its caret blinks) and no timer.
+int Idle(const std::string& kind, int seconds) {
+  std::unique_ptr<QWidget> holder;
+  const bool real = kind == "state3" || kind == "state7";
+  QWidget* window = MakeWindow(real ? "real" : kind, holder);
+  window->show();
+  window->activateWindow();
+  Require(QTest::qWaitForWindowActive(window), "the window was not activated");
+  if (real) {
+    WaitForState(window, 3);
+    QTest::qWait(300);  // the prompt's tick is over
+    if (kind == "state7") {
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("w"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      WaitForState(window, 7);
+      QTest::qWait(300);
+    }
+  }
+  const double cpu_before = CpuNs();
+  const double wall_before = NowMs();
+  QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+  QApplication::exec();
+  const double cpu_ms = (CpuNs() - cpu_before) / 1e6;
+  const double wall_ms = NowMs() - wall_before;
+  std::string name = "idle_" + kind + "_percent";
+  std::replace(name.begin(), name.end(), '-', '_');
+  Report(name.c_str(), 100 * cpu_ms / wall_ms, "% of a core");
+  return 0;
+}
+
+int Memory() {
+  std::unique_ptr<QWidget> holder;
+  QWidget* window = MakeWindow("real", holder);
+  window->show();
+  WaitForState(window, 3);
+  QTest::qWait(300);
+  Report("peak_rss_at_prompt_kb", static_cast<double>(StatusKb("VmHWM:")), "KiB");
+
+  // Resident bytes a transcript line adds, through the real append path.
+  TimerOf(window)->stop();
+  vorquat::Session& session = Real(window)->session();
+  auto* transcript = window->findChild<QPlainTextEdit*>(QStringLiteral("meShowUser"));
+  const long before = StatusKb("VmRSS:");
+  const int blocks_before = transcript->document()->blockCount();
+  while (transcript->document()->blockCount() - blocks_before < 1'000'000) {
+    session.bState = 10;
+    TickNow(window);
+  }
+  QCoreApplication::processEvents();
+  const long after = StatusKb("VmRSS:");
+  const int added = transcript->document()->blockCount() - blocks_before;
+  Report("rss_bytes_per_line", 1024.0 * static_cast<double>(after - before) / added, "bytes");
+  // State 10's lines: 455 characters in 12 lines.
+  Report("text_bytes_per_line", 455.0 / 12, "bytes");
+  return 0;
+}
+
+int MemoryPeer(const std::string& kind) {
+  std::unique_ptr<QWidget> holder;
+  QWidget* window = MakeWindow(kind, holder);
+  window->show();
+  Require(QTest::qWaitForWindowExposed(window), "the window was not shown");
+  QTest::qWait(1500);  // as long as the real window takes to its prompt
+  Report(kind == "minimal" ? "peak_rss_minimal_kb" : "peak_rss_minimal_text_kb",
+         static_cast<double>(StatusKb("VmHWM:")), "KiB");
+  return 0;
+}
+
+// A megabyte pasted into the field at the prompt: the longest gap between
+// two ticks around it.
+int Paste() {
+  auto window = std::make_unique<Tpk4v_vorquat_f1>();
+  window->show();
+  window->activateWindow();
+  Require(QTest::qWaitForWindowActive(window.get()), "the window was not activated");
+  WaitForState(window.get(), 3);
+  std::vector<double> ticks;
+  QObject::connect(TimerOf(window.get()), &QTimer::timeout, [&] { ticks.push_back(NowMs()); });
+  QTest::qWait(600);
+  QGuiApplication::clipboard()->setText(QString(1 << 20, u'w'));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::qWait(1000);
+  double longest = 0;
+  for (std::size_t i = 1; i < ticks.size(); ++i)
+    longest = std::max(longest, ticks[i] - ticks[i - 1]);
+  Report("paste_longest_tick_gap_ms", longest, "ms");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  const std::string command = argc > 1 ? argv[1] : "";
+  const std::string arg = argc > 2 ? argv[2] : "";
+  if (command == "startup-child") return StartupChild(arg);
+  if (command == "startup") return Startup(argv[0], arg.empty() ? 10 : std::stoi(arg));
+  if (command == "prompt") return TimeToPrompt(arg.empty() ? 5 : std::stoi(arg));
+  if (command == "tick") return TickCost();
+  if (command == "idle") return Idle(arg, argc > 3 ? std::stoi(argv[3]) : 60);
+  if (command == "memory") return Memory();
+  if (command == "memory-peer") return MemoryPeer(arg.empty() ? "minimal" : arg);
+  if (command == "paste") return Paste();
+  std::fprintf(stderr,
+               "usage: window_bench startup [runs] | prompt [runs] | tick | idle "
+               "state3|state7|bare-field|bare-timer [seconds] | memory | memory-peer "
+               "minimal|minimal-text | paste\n");
+  return 2;
+}
