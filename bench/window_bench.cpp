@@ -265,13 +265,14 @@ int Idle(const std::string& kind, int seconds) {
   return 0;
 }
 
-int Memory() {
+int Memory(bool perLine) {
   std::unique_ptr<QWidget> holder;
   QWidget* window = MakeWindow("real", holder);
   window->show();
   WaitForState(window, 3);
   QTest::qWait(300);
   Report("peak_rss_at_prompt_kb", static_cast<double>(StatusKb("VmHWM:")), "KiB");
+  if (!perLine) return 0;
 
   // Resident bytes a transcript line adds, through the real append path.
   TimerOf(window)->stop();
@@ -336,12 +337,12 @@ int main(int argc, char* argv[]) {
   if (command == "prompt") return TimeToPrompt(arg.empty() ? 5 : std::stoi(arg));
   if (command == "tick") return TickCost();
   if (command == "idle") return Idle(arg, argc > 3 ? std::stoi(argv[3]) : 60);
-  if (command == "memory") return Memory();
+  if (command == "memory") return Memory(arg == "lines");
   if (command == "memory-peer") return MemoryPeer(arg.empty() ? "minimal" : arg);
   if (command == "paste") return Paste();
   std::fprintf(stderr,
                "usage: window_bench startup [runs] | prompt [runs] | tick | idle "
-               "state3|state7|bare-field|bare-timer [seconds] | memory | memory-peer "
+               "state3|state7|bare-field|bare-timer [seconds] | memory [lines] | memory-peer "
                "minimal|minimal-text | paste\n");
   return 2;
 }
