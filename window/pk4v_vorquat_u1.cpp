@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -164,16 +164,19 @@ void Tpk4v_vorquat_f1::buCreditsClick() {
 // --- Window operations ----------------------------------------------------
 
 void Tpk4v_vorquat_f1::AppendTranscriptLine(std::string_view line) {
-  QTextCursor end(ui_->meShowUser->document());
-  end.movePosition(QTextCursor::End);
-  // An empty document already holds one empty line; the first line goes
-  // there, so that a first line that is itself empty still counts as one.
-  if (transcriptLines_++ > 0) end.insertBlock();
-  end.insertText(FromUtf8(line));
-  // The caret goes to the end, and the view with it, down to the last line.
-  ui_->meShowUser->setTextCursor(end);
-  QScrollBar* const bar = ui_->meShowUser->verticalScrollBar();
-  bar->setValue(bar->maximum());
+  QPlainTextEdit* const transcript = ui_->meShowUser;
+  if (transcript->document()->isEmpty()) {
+    // Nothing but empty lines yet: appendPlainText would write into the
+    // empty first line instead of after it, and an empty line would be lost.
+    QTextCursor end(transcript->document());
+    end.movePosition(QTextCursor::End);
+    if (transcriptLines_ > 0) end.insertBlock();
+    end.insertText(FromUtf8(line));
+  } else {
+    transcript->appendPlainText(FromUtf8(line));
+  }
+  ++transcriptLines_;
+  transcript->moveCursor(QTextCursor::End);  // the caret, and the view, follow the text
 }
 
 void Tpk4v_vorquat_f1::ShowStateNumber(std::string_view text) {
