@@ -4,6 +4,12 @@
 #include "pk4v_vorquat_u1.h"
 
 int main(int argc, char* argv[]) {
+  // Show the window to assistive technology whenever an accessibility bus is
+  // there, as other desktop programs do, not only once a screen reader has
+  // announced itself; the player can still override it.
+  if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  }
   QApplication app(argc, argv);
   app.setWindowIcon(QIcon(QStringLiteral(":/icons/pk4v_vorquat-256.png")));
   app.setDesktopFileName(QStringLiteral("io.github.pk4v.vorquat"));

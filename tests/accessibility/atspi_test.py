@@ -97,7 +97,8 @@ def key(*keys):
 
 def main():
     program = sys.argv[1]
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    # As on a player's desktop: nothing set that asks the program for its tree.
+    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
     inserted = []
     focus_gained = []
     pyatspi.Registry.registerEventListener(
