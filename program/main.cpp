@@ -6,9 +6,13 @@
 int main(int argc, char* argv[]) {
   // Show the window to assistive technology whenever an accessibility bus is
   // there, as other desktop programs do, not only once a screen reader has
-  // announced itself; the player can still override it.
-  if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+  // announced itself. Qt takes the variable's presence as "on", so a player's
+  // 0 is turned into its absence.
+  const QByteArray alwaysOn = qgetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+  if (alwaysOn.isNull()) {
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  } else if (alwaysOn == "0") {
+    qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
   }
   QApplication app(argc, argv);
   app.setWindowIcon(QIcon(QStringLiteral(":/icons/pk4v_vorquat-256.png")));
