@@ -193,7 +193,6 @@ class WindowTest : public QObject {
       if (QApplication::activeModalWidget()) ticksWhileOpen << driver->state();
     });
     driver->timer()->start();
-    QWidget* focusedBefore = QApplication::focusWidget();
     WhenMessageOpens([&](QMessageBox* box) {
       title = box->windowTitle();
       for (QAbstractButton* b : box->buttons()) buttons << b->text();
@@ -212,7 +211,6 @@ class WindowTest : public QObject {
     QVERIFY(ticksWhileOpen.size() >= 2);
     QVERIFY(!QApplication::activeModalWidget());
     QTRY_COMPARE(QApplication::focusWidget(), driver->button("buCredits"));
-    Q_UNUSED(focusedBefore);
   }
 
  private:
