@@ -7,17 +7,25 @@ namespace {
 
 // Each state prints one fixed block; every element is one whole transcript
 // line, leading spaces included, and "" is an empty line.
+// clang-format off
 constexpr std::array<std::string_view, 8> kState0Block = {
-    "(Entered DoState0Things)", "Deal with SOME OF 10-239",
-    "Some of in OnFormCreate,", "or elsewhere. The \"Welcome\" is an addition.",
-    "Welcome to Vorquat!",      "-------",
-    "(\"Start Session\" done)", "",
+    "(Entered DoState0Things)",
+    "Deal with SOME OF 10-239",
+    "Some of in OnFormCreate,",
+    "or elsewhere. The \"Welcome\" is an addition.",
+    "Welcome to Vorquat!",
+    "-------",
+    "(\"Start Session\" done)",
+    "",
 };
 
 constexpr std::array<std::string_view, 6> kState12Block = {
-    "(Entered DoState12Things)",           "DealWith240-359- create a",
-    "a NEW setup, along the way to",       "game restart.",
-    "CODE EQUIV to 240-359 MUST GO HERE!", "",
+    "(Entered DoState12Things)",
+    "DealWith240-359- create a",
+    "a NEW setup, along the way to",
+    "game restart.",
+    "CODE EQUIV to 240-359 MUST GO HERE!",
+    "",
 };
 
 constexpr std::array<std::string_view, 5> kState11Block = {
@@ -77,6 +85,8 @@ constexpr std::array<std::string_view, 5> kState7Block = {
     "Same setup as before? Use buttons",
     "",
 };
+
+// clang-format on
 
 // Only a to z change: the entry is the player's raw text, and no locale or
 // Unicode case mapping may turn some other character into W, L or G.

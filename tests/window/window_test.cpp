@@ -155,7 +155,7 @@ class WindowTest : public QObject {
 
   void answerSlots() {
     driver->ReachPrompt();
-    Type(QStringLiteral("w"));
+    WindowDriver::Type(QStringLiteral("w"));
     driver->Press(Qt::Key_Return);
     driver->Tick(3);  // 3, 6, 7: the question
     QCOMPARE(driver->state(), 7);
@@ -214,7 +214,6 @@ class WindowTest : public QObject {
   }
 
  private:
-  static void Type(const QString& text) { WindowDriver::Type(text); }
   std::unique_ptr<WindowDriver> driver;
 };
 
