@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -221,19 +223,34 @@ void Tpk4v_vorquat_f1::ShowMessage(std::string_view text) {
 // --- Helpers --------------------------------------------------------------
 
 void Tpk4v_vorquat_f1::ShowModalMessage(const QString& text) {
-  QMessageBox box(this);
-  box.setIcon(QMessageBox::NoIcon);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(text);
-  // The program sets no title of its own: the caption is the executable's name.
-  box.setWindowTitle(QCoreApplication::applicationName());
-  QPushButton* const ok = box.addButton(tr("&OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-  box.exec();
-  // Not every platform hands the activation back when a modal window closes;
-  // the window and its focused control get it back as on a desktop.
-  activateWindow();
+  // The flow goes on behind the message and may move the window's focus
+  // meanwhile (state 3 focuses the field); the player gets back the control
+  // that had it when the message opened.
+  const QPointer<QWidget> hadFocus = focusWidget();
+  {
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    // The program sets no title of its own: the caption is the executable's name.
+    box.setWindowTitle(QCoreApplication::applicationName());
+    QPushButton* const ok = box.addButton(tr("&OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+  }
+  if (hadFocus && hadFocus->isEnabled() && hadFocus->isVisible()) {
+    hadFocus->setFocus(Qt::OtherFocusReason);
+  } else {
+    setFocus(Qt::OtherFocusReason);  // it was disabled meanwhile
+  }
+  // A desktop hands the activation back to the window once the message is
+  // gone, and the window then gives the focus to the control set above; a
+  // platform with no window manager (offscreen) never does, so ask for it.
+  // Only now that the message is destroyed: until then Qt may still take the
+  // closed message for its focus window, and asking for activation on its
+  // behalf reaches a surface that is gone.
+  if (isVisible() && !QGuiApplication::focusWindow()) activateWindow();
 }
 
 // Qt hands the focus of a control being disabled to the next control in the

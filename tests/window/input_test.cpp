@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include "window_driver.h"
 
@@ -50,13 +51,16 @@ class InputTest : public QObject {
       WindowDriver::Press(Qt::Key_Tab);
     } else if (how == QLatin1String("backtab")) {
       WindowDriver::Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    } else if (how.startsWith(QLatin1String("click "))) {
-      WindowDriver::Click(driver->control(how.mid(6).toLatin1().constData()));
     } else {
-      other = std::make_unique<QWidget>();
-      other->show();
-      other->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(other.get()));
+      if (how.startsWith(QLatin1String("other window"))) {
+        other = std::make_unique<QWidget>();
+        other->show();
+        other->activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), other->windowHandle());
+      }
+      if (const qsizetype click = how.indexOf(QLatin1String("click ")); click >= 0) {
+        WindowDriver::Click(driver->control(how.mid(click + 6).toLatin1().constData()));
+      }
     }
 
     QCOMPARE(driver->session().boInputReceived, finished);
@@ -183,22 +187,75 @@ class InputTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), driver->window.get());
   }
 
-  void helpFinishesTheEntryAndTheFlowGoesOnBehindIt() {
+  // The flow goes on behind a message and may move the window's focus there
+  // (state 3 focuses the field); when the message closes, the control that
+  // had the focus when it opened gets it back, or the window itself if that
+  // control was disabled meanwhile. Each message is held open over four ticks.
+  void focusAfterAMessage_data() {
+    QTest::addColumn<QString>("openedFrom");  // a button, or the control focused in state 5
+    QTest::addColumn<int>("stateBehind");     // set once the message is open; -1 leaves the flow be
+    QTest::addColumn<QList<int>>("statesWhileOpen");
+    QTest::addColumn<QString>("focusBehind");  // the window's focus just before the message closes
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<QString>("text");
+    const QString window = QStringLiteral("Tpk4v_vorquat_f1");
+    const QString unprogrammed = QStringLiteral("An un-programmed State was entered.18b17a");
+    // Typing g and pressing Help finishes the entry; state 3 acts on it behind
+    // the message and, back round to 3, focuses the field.
+    QTest::newRow("Help after typing g")
+        << "buHelp" << -1 << QList<int>{6, 10, 3, 3} << "eUserInput"
+        << "buHelp"
+        << "(improve this) Your job: Figure out layout of cave system, kill Vorquat. You have "
+           "magic arrows.";
+    QTest::newRow("Credits after typing g")
+        << "buCredits" << -1 << QList<int>{6, 10, 3, 3} << "eUserInput"
+        << "buCredits"
+        << "(improve this) Created from Vorquat in \"Brindlecott\".";
+    QTest::newRow("un-programmed, transcript focused")
+        << "meShowUser" << 10 << QList<int>{3, 3, 3, 3} << "eUserInput"
+        << "meShowUser" << unprogrammed;
+    QTest::newRow("un-programmed, the field disabled behind it")
+        << "eUserInput" << 7 << QList<int>{7, 7, 7, 7} << window << window << unprogrammed;
+  }
+
+  void focusAfterAMessage() {
+    QFETCH(QString, openedFrom);
+    QFETCH(int, stateBehind);
+    QFETCH(QList<int>, statesWhileOpen);
+    QFETCH(QString, focusBehind);
+    QFETCH(QString, focusAfter);
+    QFETCH(QString, text);
     driver->ReachPrompt();
-    WindowDriver::Type(QStringLiteral("G"));
-    QString text;
-    int stateWhileOpen = -1;
+    QString shown;
+    QList<int> states;
+    QString focusedBehind;
     WhenMessageOpens([&](QMessageBox* box) {
-      text = box->text();
-      driver->Tick();  // a tick while the message is open
-      stateWhileOpen = driver->state();
+      shown = box->text();
+      if (stateBehind >= 0) {
+        driver->session().bState = static_cast<std::uint8_t>(stateBehind);
+        driver->session().boFirstVisitToStatesHandler = true;
+      }
+      for (int tick = 0; tick < 4; ++tick) {
+        driver->Tick();
+        states << driver->state();
+      }
+      focusedBehind = driver->window->focusWidget()->objectName();
       QTest::keyClick(box, Qt::Key_Return);
     });
-    WindowDriver::Click(driver->button("buHelp"));
-    QCOMPARE(text, QStringLiteral("(improve this) Your job: Figure out layout of cave system, kill "
-                                  "Vorquat. You have magic arrows."));
-    QCOMPARE(stateWhileOpen, 6);
-    QTRY_COMPARE(QApplication::focusWidget(), driver->button("buHelp"));
+    if (openedFrom.startsWith(QLatin1String("bu"))) {
+      WindowDriver::Type(QStringLiteral("g"));
+      WindowDriver::Click(driver->button(qPrintable(openedFrom)));
+    } else {
+      if (openedFrom == QLatin1String("meShowUser")) WindowDriver::Press(Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget()->objectName(), openedFrom);
+      driver->session().bState = 5;
+      driver->Tick();  // opens the message, and returns once it is closed
+    }
+    QCOMPARE(shown, text);
+    QCOMPARE(states, statesWhileOpen);
+    QCOMPARE(focusedBehind, focusBehind);
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), driver->control(qPrintable(focusAfter)));
   }
 
   // A message takes Enter on its press and gives the focus back to the button

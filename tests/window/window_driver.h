@@ -28,7 +28,9 @@ class WindowDriver {
 
   template <typename T = QWidget>
   T* control(const char* name) const {
-    return window->findChild<T*>(QString::fromLatin1(name));
+    const QString objectName = QString::fromLatin1(name);
+    if (window->objectName() == objectName) return qobject_cast<T*>(window.get());
+    return window->findChild<T*>(objectName);
   }
   QTimer* timer() const { return control<QTimer>("Timer1"); }
   QLineEdit* input() const { return control<QLineEdit>("eUserInput"); }
