@@ -107,6 +107,20 @@ def main():
         lambda event: event.detail1 and focus_gained.append(event.source.name),
         "object:state-changed:focused")
     pump(0.5)  # let the registry know the listeners before the program asks for them
+
+    # The player's opt-out keeps the window off the bus: it is on screen and
+    # plays, but assistive technology never sees it.
+    opted_out = subprocess.Popen([program], env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="0"))
+    try:
+        shown = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--pid",
+                                str(opted_out.pid)], capture_output=True).returncode == 0
+        pump(2)
+        check(shown and find_app(opted_out.pid) is None,
+              "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown window off the bus")
+    finally:
+        opted_out.terminate()
+        opted_out.wait(10)
+
     process = subprocess.Popen([program], env=env)
     try:
         app = None

@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
-# Starts the real program, plays it with real keys to a state, closes its
-# window the way the title bar's close box does, and checks that the program
-# ends by itself with status 0 (under the sanitizer build, that also means no
-# leak). Run it on a desktop: on_desktop.sh close_test.sh PROGRAM.
+# Starts the real program, checks where it opened and its icon, plays it
+# with real keys to a state, closes its window the way the title bar's close
+# box does, and checks that the program ends by itself with status 0 (under
+# the sanitizer build, that also means no leak). Run it on a desktop:
+# on_desktop.sh close_test.sh PROGRAM.
 set -euo pipefail
 program=$1
 caption='pk4v_vorquat vers:17 Nov 18-2240'
 
+fail() {
+  echo "close_test: $*" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
 for scenario in start prompt question; do
   "$program" &
   pid=$!
-  if ! window=$(timeout 20 xdotool search --sync --name "$caption" | head -n 1); then
-    echo "close_test: $scenario: the window did not appear" >&2
-    kill "$pid" 2>/dev/null || true
-    exit 1
-  fi
+  window=$(timeout 20 xdotool search --sync --name "$caption" | head -n 1) ||
+    fail "$scenario: the window did not appear"
   case $scenario in
-    start) ;;
+    start)
+      # Where the window opens, and with which icon: the outer frame at 362, 29
+      # (the client area sits inside the frame's extents), and the program's
+      # own 256-pixel icon rather than none.
+      for _ in $(seq 50); do
+        xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '=' && break
+        sleep 0.1
+      done
+      read -r left _ top _ < <(xprop -id "$window" -notype _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+      x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
+      y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
+      [ "$((x - left)),$((y - top))" = "362,29" ] ||
+        fail "the window's frame opened at $((x - left)),$((y - top)), not 362,29"
+      xprop -id "$window" -notype 32c _NET_WM_ICON | grep -q '= 256, 256,' ||
+        fail "the window does not carry the program's icon"
+      ;;
     prompt) sleep 3 ;;
     question)
       sleep 3

@@ -1,5 +1,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSignalSpy>
 
 #include "window_driver.h"
 
@@ -28,6 +29,9 @@ class InputTest : public QObject {
     QTest::newRow("press on the panel") << "click Panel1" << false << "eUserInput";
     QTest::newRow("press on a disabled button") << "click bu0" << false << "eUserInput";
     QTest::newRow("another window is activated") << "other window" << false << "";
+    QTest::newRow("press on a label, another window active")
+        << "other window, click laTxtCurrentStateID" << false << "";
+    QTest::newRow("the field's context menu") << "context menu" << false << "eUserInput";
   }
 
   void finishingAnEntry() {
@@ -51,6 +55,13 @@ class InputTest : public QObject {
       WindowDriver::Press(Qt::Key_Tab);
     } else if (how == QLatin1String("backtab")) {
       WindowDriver::Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (how == QLatin1String("context menu")) {
+      // Through the window, which turns a right press into a context menu.
+      QTest::mouseClick(driver->window->windowHandle(), Qt::RightButton, {},
+                        driver->input()->mapTo(driver->window.get(), QPoint(20, 10)));
+      QTRY_VERIFY(QApplication::activePopupWidget());
+      QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+      QTRY_VERIFY(!QApplication::activePopupWidget());
     } else {
       if (how.startsWith(QLatin1String("other window"))) {
         other = std::make_unique<QWidget>();
@@ -72,6 +83,55 @@ class InputTest : public QObject {
     }
     driver->Tick();
     QCOMPARE(driver->state(), finished ? 6 : 3);
+  }
+
+  // A held Enter repeats its press (and, on X11, its release) until the real
+  // release comes: one entry, one button press. A press whose release never
+  // comes does nothing.
+  void enterHeldDown_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("released");
+    QTest::newRow("field, held and released") << "eUserInput" << true;
+    QTest::newRow("field, never released") << "eUserInput" << false;
+    QTest::newRow("Yes, held and released") << "bu0" << true;
+    QTest::newRow("Yes, never released") << "bu0" << false;
+  }
+
+  void enterHeldDown() {
+    QFETCH(QString, target);
+    QFETCH(bool, released);
+    driver->ReachPrompt();
+    QWidget* const control = driver->control(qPrintable(target));
+    QPushButton* const yes = driver->button("bu0");
+    if (control == yes) {
+      WindowDriver::Type(QStringLiteral("l"));
+      WindowDriver::Press(Qt::Key_Return);
+      driver->Tick(3);  // the question
+      yes->setFocus();
+      driver->session().boInputReceived = false;
+    } else {
+      WindowDriver::Type(QStringLiteral("w"));
+    }
+    QSignalSpy clicks(yes, &QPushButton::clicked);
+    const auto send = [control](QEvent::Type type, bool autoRepeat) {
+      QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+      QApplication::sendEvent(control, &key);
+    };
+    send(QEvent::KeyPress, false);
+    for (int repeat = 0; repeat < 5; ++repeat) {
+      send(QEvent::KeyRelease, true);
+      send(QEvent::KeyPress, true);
+    }
+    if (released) send(QEvent::KeyRelease, false);
+    if (control == yes) {
+      QCOMPARE(clicks.size(), released ? 1 : 0);
+      QCOMPARE(driver->session().boBu0Clicked, released);
+    } else {
+      QCOMPARE(driver->session().boInputReceived, released);
+      QCOMPARE(QString::fromStdString(driver->session().sUserEntered),
+               released ? QStringLiteral("w") : QString());
+      QCOMPARE(driver->input()->text(), released ? QString() : QStringLiteral("w"));
+    }
   }
 
   void enterOnAnEmptyFieldIsConsumedAndIgnored() {

@@ -1,5 +1,7 @@
+#include <QClipboard>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -151,6 +153,36 @@ class WindowTest : public QObject {
     // Lines are whole lines: empty ones show, nothing before the first one.
     QCOMPARE(driver->Lines().size(), 8 + 6 + 5 + 4 + 12 + 12);
     QCOMPARE(driver->Lines().at(7), QString());
+
+    // The player clicks into the transcript and scrolls back to its top; the
+    // next block still brings the caret and the view to the end.
+    bar->setValue(0);
+    WindowDriver::Click(driver->transcript()->viewport());
+    QVERIFY(!driver->transcript()->textCursor().atEnd());
+    WindowDriver::Type(QStringLiteral("w"));  // nothing is typed into the transcript
+    driver->input()->setFocus();
+    WindowDriver::Type(QStringLiteral("w"));
+    WindowDriver::Press(Qt::Key_Return);
+    bar->setValue(0);
+    driver->Tick(2);  // 3 reads W, 6 prints its block
+    QVERIFY(driver->transcript()->textCursor().atEnd());
+    QVERIFY(driver->transcript()->viewport()->rect().contains(driver->transcript()->cursorRect()));
+  }
+
+  // A player reviews the transcript by keyboard, as screen-reader users do:
+  // to the top, down a line, select it and copy it.
+  void transcriptReadsByKeyboard() {
+    driver->ReachPrompt();
+    const QString text = driver->transcript()->toPlainText();
+    driver->transcript()->setFocus();
+    WindowDriver::Press(Qt::Key_Home, Qt::ControlModifier);
+    WindowDriver::Press(Qt::Key_Down);
+    WindowDriver::Press(Qt::Key_End, Qt::ShiftModifier);
+    WindowDriver::Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Deal with SOME OF 10-239"));
+    WindowDriver::Press(Qt::Key_Delete);
+    WindowDriver::Type(QStringLiteral("x"));
+    QCOMPARE(driver->transcript()->toPlainText(), text);
   }
 
   void answerSlots() {
