@@ -83,32 +83,24 @@ class ReliabilityTest : public QObject {
                                    "laTxtUserInputUse"};
 
     // Any message that opens is dismissed by one of the ways a player has,
-    // sometimes after the flow has ticked behind it.
+    // sometimes after the flow has ticked behind it. Each takes the same
+    // draws, focused or not, so that a seed plays the same game everywhere.
     int messages = 0;
-    int inactivePolls = 0;
-    QTimer dismisser;
-    dismisser.setInterval(2);
-    connect(&dismisser, &QTimer::timeout, this, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      if (!box->isActiveWindow()) {
-        // A window manager may hold back the activation of a window that
-        // synthetic events opened; ask for it, then close the box unasked.
-        if (inactivePolls++ == 0) box->activateWindow();
-        if (inactivePolls > 100) box->close();
-        return;
-      }
-      inactivePolls = 0;
+    const std::unique_ptr<QTimer> dismisser(WatchMessages([&](QMessageBox* box, bool focused) {
       ++messages;
       driver->Tick(static_cast<int>(random.bounded(3)));
-      switch (random.bounded(4)) {
+      const quint32 way = random.bounded(4);
+      if (!focused) {
+        box->close();  // keys would not reach it
+        return;
+      }
+      switch (way) {
         case 0: QTest::keyClick(box, Qt::Key_Escape); break;
         case 1: QTest::keyClick(box->focusWidget(), Qt::Key_Return); break;
         case 2: QTest::keyClick(box->focusWidget(), Qt::Key_O, Qt::AltModifier); break;
         default: box->close(); break;  // the close box
       }
-    });
-    dismisser.start();
+    }));
 
     QString transcript;
     int answered = 0;
@@ -147,6 +139,10 @@ class ReliabilityTest : public QObject {
         default: driver->Tick(static_cast<int>(random.bounded(4))); break;
       }
       if (stateBefore == 7 && driver->state() != 7) ++answered;
+      // The focus comes back from a message at the window manager's pace; a
+      // player waits for it before typing on.
+      QVERIFY(QTest::qWaitFor(
+          [&] { return QGuiApplication::focusWindow() == driver->window->windowHandle(); }));
 
       // The invariants, after every event.
       const int state = driver->state();

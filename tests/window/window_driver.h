@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -23,7 +26,9 @@ class WindowDriver {
     timer()->stop();
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // Focus as Qt sees it: not every platform reports activation (Wayland
+    // does not), but on each of them the new window ends up with the focus.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), window->windowHandle());
   }
 
   template <typename T = QWidget>
@@ -70,22 +75,46 @@ class WindowDriver {
   std::unique_ptr<Tpk4v_vorquat_f1> window;
 };
 
-// A modal message runs its own event loop, so whatever the test does with it
-// has to run from inside that loop: `handle` is called once, as soon as the
-// message is open and active (so that keys reach it), and must dismiss it.
-inline void WhenMessageOpens(std::function<void(QMessageBox*)> handle) {
+// A modal message runs its own event loop, so whatever a test does with it
+// has to run from inside that loop. `handle` is called once for every message
+// that opens, as soon as it has the keyboard focus (so that keys reach it),
+// and must dismiss it. A platform that never gives it the focus does not hold
+// the test up: after a few seconds `handle` runs all the same, told so. The
+// returned poll runs until it is deleted, or with `once` until one message.
+//
+// Qt 6.4 on Wayland races its own frame callback when a window is hidden
+// within a frame of its last paint (libwayland then aborts, in about one run
+// of the random play in twenty); a player never closes a message that fast,
+// so there a message stays open a few frames before `handle` runs.
+inline QTimer* WatchMessages(std::function<void(QMessageBox*, bool focused)> handle,
+                             bool once = false) {
+  static const qint64 settleMs =
+      QGuiApplication::platformName() == QLatin1String("wayland") ? 60 : 0;
   auto* poll = new QTimer;
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, handle] {
+  poll->setInterval(2);
+  auto seen = std::make_shared<QPointer<QMessageBox>>();
+  auto shown = std::make_shared<QElapsedTimer>();
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, handle, once, seen, shown] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    if (!box->isActiveWindow()) {
+    if (*seen != box) {
+      *seen = box;
+      shown->start();
       box->activateWindow();  // some window managers wait to be asked
-      return;
     }
-    poll->stop();
-    poll->deleteLater();
-    handle(box);
+    const bool focused = QGuiApplication::focusWindow() == box->windowHandle();
+    if ((!focused && shown->elapsed() < 3000) || shown->elapsed() < settleMs) return;
+    *seen = nullptr;
+    if (once) {
+      poll->stop();
+      poll->deleteLater();
+    }
+    handle(box, focused);
   });
   poll->start();
+  return poll;
+}
+
+inline void WhenMessageOpens(std::function<void(QMessageBox*)> handle) {
+  WatchMessages([handle](QMessageBox* box, bool) { handle(box); }, true);
 }
