@@ -63,6 +63,7 @@ void Tpk4v_vorquat_f1::FormCreate() {
   setWindowTitle(FromUtf8(vorquat::kPrgmName) + QStringLiteral(" vers:") +
                  FromUtf8(vorquat::kVers));
   ui_->meShowUser->clear();
+  pendingLines_.clear();
   transcriptLines_ = 0;
   Timer1->start(200);
   ui_->eUserInput->clear();
@@ -87,7 +88,10 @@ void Tpk4v_vorquat_f1::FormCreate() {
   session_.boBu2Clicked = false;
 }
 
-void Tpk4v_vorquat_f1::Timer1Timer() { session_.Timer1Timer(); }
+void Tpk4v_vorquat_f1::Timer1Timer() {
+  session_.Timer1Timer();
+  FlushTranscript();
+}
 
 // --- The player's actions -------------------------------------------------
 
@@ -165,20 +169,35 @@ void Tpk4v_vorquat_f1::buCreditsClick() {
 
 // --- Window operations ----------------------------------------------------
 
+// A tick's lines reach the transcript, and the screen reader, as one block:
+// one insertion and one announcement per tick, where a line at a time would
+// flood a screen reader's queue until it drops some. The block goes in before
+// any operation that moves the focus, so that a screen reader reads it as
+// printed, not as something the control it is about to leave has said.
 void Tpk4v_vorquat_f1::AppendTranscriptLine(std::string_view line) {
+  pendingLines_ << FromUtf8(line);
+}
+
+void Tpk4v_vorquat_f1::FlushTranscript() {
+  if (pendingLines_.isEmpty()) return;
+  const QString block = pendingLines_.join(u'\n');
   QPlainTextEdit* const transcript = ui_->meShowUser;
   if (transcript->document()->isEmpty()) {
     // Nothing but empty lines yet: appendPlainText would write into the
     // empty first line instead of after it, and an empty line would be lost.
     QTextCursor end(transcript->document());
     end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
     if (transcriptLines_ > 0) end.insertBlock();
-    end.insertText(FromUtf8(line));
+    end.insertText(block);
+    end.endEditBlock();
   } else {
-    transcript->appendPlainText(FromUtf8(line));
+    transcript->appendPlainText(block);
   }
-  ++transcriptLines_;
+  transcriptLines_ += static_cast<int>(pendingLines_.size());
+  pendingLines_.clear();
   transcript->moveCursor(QTextCursor::End);  // the caret, and the view, follow the text
+  if (const QString spoken = block.trimmed(); !spoken.isEmpty()) announcer_.Announce(spoken);
 }
 
 void Tpk4v_vorquat_f1::ShowStateNumber(std::string_view text) {
@@ -190,6 +209,7 @@ void Tpk4v_vorquat_f1::ShowStateDescription(std::string_view text) {
 }
 
 void Tpk4v_vorquat_f1::SetInputEnabled(bool enabled) {
+  FlushTranscript();
   if (enabled) {
     ui_->eUserInput->setEnabled(true);
   } else {
@@ -197,11 +217,15 @@ void Tpk4v_vorquat_f1::SetInputEnabled(bool enabled) {
   }
 }
 
-void Tpk4v_vorquat_f1::FocusInput() { ui_->eUserInput->setFocus(Qt::OtherFocusReason); }
+void Tpk4v_vorquat_f1::FocusInput() {
+  FlushTranscript();
+  ui_->eUserInput->setFocus(Qt::OtherFocusReason);
+}
 
 void Tpk4v_vorquat_f1::SetButton(std::uint8_t bWhich, bool boEnabled, std::string_view sCap) {
   QPushButton* const answerSlots[] = {ui_->bu0, ui_->bu1, ui_->bu2};
   if (bWhich >= std::size(answerSlots)) return;
+  FlushTranscript();
   QPushButton* const button = answerSlots[bWhich];
   if (boEnabled) {
     button->setEnabled(true);
@@ -215,6 +239,7 @@ void Tpk4v_vorquat_f1::ShowMessage(std::string_view text) {
   // Ticks go on behind a modal message, so a state that shows one on every
   // tick would stack them up; one at a time, and the next tick shows it again.
   if (flowMessageOpen_) return;
+  FlushTranscript();
   flowMessageOpen_ = true;
   ShowModalMessage(FromUtf8(text));
   flowMessageOpen_ = false;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <string_view>
 
+#include "accessible_window.h"
+#include "announcer.h"
 #include "session.h"
 #include "window_ops.h"
 
@@ -55,6 +58,7 @@ class Tpk4v_vorquat_f1 : public QWidget, private vorquat::WindowOps {
   void SetButton(std::uint8_t bWhich, bool boEnabled, std::string_view sCap) override;
   void ShowMessage(std::string_view text) override;
 
+  void FlushTranscript();
   void ShowModalMessage(const QString& text);
   void DisableKeepingFocusInTheWindow(QWidget* control);
   static void SetLabelText(QLabel* label, const QString& text);
@@ -63,6 +67,9 @@ class Tpk4v_vorquat_f1 : public QWidget, private vorquat::WindowOps {
   QTimer* Timer1 = nullptr;
   vorquat::Session session_{*this};
 
+  Announcer announcer_{this};
+  AccessibleWindow accessibleWindow_{this};
+  QStringList pendingLines_;  // printed in this tick, not yet in the transcript
   int transcriptLines_ = 0;
   QObject* enterPressedOn_ = nullptr;  // where the last Enter press went
   bool flowMessageOpen_ = false;
