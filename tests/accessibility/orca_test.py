@@ -1,0 +1,231 @@
+#!/usr/bin/python3
+"""Plays the real program by keyboard alone, with Orca running, and checks
+what Orca said, as a blind player hears it.
+
+orca_test.sh runs it confined, on a private desktop and session bus:
+    orca_test.py PROGRAM ORCA_SETTINGS_DIR ORCA_LOG BLOCKS_H
+Orca's debug log records every utterance ("SPEECH OUTPUT: '...'"); the
+test polls it with generous timeouts rather than sleeping fixed times.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+import tty
+
+CAPTION = "pk4v_vorquat vers:17 Nov 18-2240"
+PROMPT = 'Enter W, L or G for simulate "Won",'
+HELP = ("(improve this) Your job: Figure out layout of cave system, kill Vorquat. "
+        "You have magic arrows.")
+# An utterance, and the continuation lines of one that spans several, which
+# the log indents by the width of its time stamp.
+UTTERANCE = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*?)' ?\{", re.S | re.M)
+CONTINUATION = "\n" + " " * len("00:00:00.000000 - ")
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "80", text], check=True)
+
+
+def blocks_of(path):
+    """The transcript blocks as the tests write them down, by state."""
+    source = open(path, encoding="utf-8").read()
+    # The newline that closes a block's raw text ends its last line.
+    return {int(state): text.removesuffix("\n").split("\n")
+            for state, text in re.findall(r'\{(\d+), LinesOf\(R"\((.*?)\)"\)\}', source, re.S)}
+
+
+class Orca:
+    """Orca, with its debug log read as it is written.
+
+    Orca writes its log through Python's file buffering, in 8 KiB blocks to a
+    file; to a terminal it writes line by line. So the log goes to a pseudo
+    terminal of the test's own, which a thread drains as it fills."""
+
+    def __init__(self, settings, log):
+        self.log = log
+        self.heard = 0  # utterances up to here have been waited for
+        self.text = []
+        self.lock = threading.Lock()
+        # The test keeps the terminal's own end open too: a terminal that
+        # nobody has open reads as an error, not as "nothing yet".
+        self.master, self.terminal = os.openpty()
+        tty.setraw(self.terminal)  # no line discipline: the log arrives as written
+        self.process = subprocess.Popen(
+            ["orca", "-u", settings, "--debug-file", os.ttyname(self.terminal)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.text.append(chunk.decode("utf-8", errors="replace"))
+
+    def said(self):
+        with self.lock:
+            text = "".join(self.text)
+        return [m.group(1).replace(CONTINUATION, "\n") for m in UTTERANCE.finditer(text)]
+
+    def wait_for(self, *texts, seconds=20):
+        """Waits until Orca says one of `texts` after what was waited for
+        before, and returns that utterance (None if it never does)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            said = self.said()
+            for index in range(self.heard, len(said)):
+                if any(text in said[index] for text in texts):
+                    self.heard = index + 1
+                    return said[index]
+            time.sleep(0.1)
+        return None
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+        os.close(self.terminal)
+        with self.lock, open(self.log, "w", encoding="utf-8") as log:
+            log.write("".join(self.text))
+
+
+def window_of(process):
+    found = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--pid",
+                            str(process.pid), "--name", CAPTION], capture_output=True, text=True)
+    return found.stdout.split()[0] if found.returncode == 0 else None
+
+
+def active_window_is(window):
+    active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True)
+    return active.stdout.strip() == window
+
+
+def main():
+    program, settings, log, blocks_h = sys.argv[1:5]
+    blocks = blocks_of(blocks_h)
+    # As on a player's desktop: nothing set that asks the program for its tree.
+    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+
+    # The accessibility bridge comes up after the window is shown and active:
+    # the game starts before the accessibility bus exists, and the screen
+    # reader, started next, brings the bus up. Orca still hears which window
+    # is active and what has the focus.
+    late = subprocess.Popen([program], env=env)
+    window = window_of(late)
+    deadline = time.monotonic() + 10
+    while window and not active_window_is(window) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    check(window is not None and active_window_is(window), "the window is shown and active")
+    orca = Orca(settings, log)
+    try:
+        check(orca.wait_for("Screen reader on.") is not None, "Orca is on")
+        check(orca.wait_for(CAPTION) is not None,
+              "a screen reader started after the window hears the window's title")
+        check(orca.wait_for("Game transcript", "Answer") is not None,
+              "... and the control that has the focus")
+        late.terminate()
+        late.wait(10)
+
+        process = subprocess.Popen([program], env=env)
+        first = len(orca.said())
+        try:
+            play(orca)
+        finally:
+            process.terminate()
+            process.wait(10)
+
+        # Every block heard once, whole, in the order printed.
+        def block(state, outcome=None):
+            lines = blocks[state] + ([outcome, ""] if outcome else [])
+            return "\n".join(lines).strip()
+        new_round = [block(11), block(17), block(10), block(3)]
+        expected = ([block(0), block(12)] + new_round
+                    + [block(6, "You won."), block(7)] + new_round
+                    + [block(6, "You lost."), block(7), block(12)] + new_round
+                    + [block(6, "You decided to go on."), block(10), block(3)])
+        # Orca ends an utterance with a full stop of its own where the text
+        # has no punctuation at its end.
+        heard = [u[len("notification "):] for u in orca.said()[first:]
+                 if u.startswith("notification ")]
+        heard = [h[:-1] if h.endswith(".") and h[:-1] == e else h
+                 for h, e in zip(heard, expected + [""] * len(heard))]
+        check(heard == expected,
+              "every block heard once, whole, in print order (%d of %d)" % (
+                  sum(1 for a, b in zip(heard, expected) if a == b), len(expected)))
+        if heard != expected:
+            for index, (a, b) in enumerate(zip(heard + [""] * 30, expected)):
+                if a != b:
+                    print("  first difference at block %d:\n  heard    %r\n  expected %r"
+                          % (index + 1, a, b))
+                    break
+    finally:
+        orca.stop()
+
+
+def play(orca):
+    check(orca.wait_for("Welcome to Vorquat!") is not None, "the welcome is heard at start-up")
+    # State 3 focuses the field, then prints its prompt.
+    check(orca.wait_for("Answer") is not None, "the answer field is announced")
+    check(orca.wait_for(PROMPT) is not None, "the W, L or G prompt is heard at start-up")
+
+    # Every Tab stop at the prompt says what it is.
+    for stop in ("Game transcript", "Button1", "Help", "Credits", "Answer"):
+        key("Tab")
+        check(orca.wait_for(stop) is not None, "Tab at the prompt: %s" % stop)
+
+    type_text("w")
+    key("Return")
+    check(orca.wait_for("You won.") is not None, '"You won." after w')
+    check(orca.wait_for("Same setup as before? Use buttons") is not None, "the question after w")
+    key("Tab", "Tab", "Tab")
+    check(orca.wait_for("Yes push button") is not None, '"Yes" on Tab')
+    key("Return")
+    check(orca.wait_for("New Round! Hunt the Vorquat") is not None, "the new round after Yes")
+    check(orca.wait_for(PROMPT) is not None, "the prompt after Yes")
+
+    type_text("l")
+    key("Return")
+    check(orca.wait_for("You lost.") is not None, '"You lost." after l')
+    key("Tab", "Tab", "Tab", "Tab")
+    check(orca.wait_for("No push button") is not None, '"No" by keyboard')
+    key("Return")
+    check(orca.wait_for("CODE EQUIV to 240-359 MUST GO HERE!") is not None,
+          "the new-setup block after No")
+    check(orca.wait_for(PROMPT) is not None, "the prompt after No")
+
+    type_text("g")
+    key("Return")
+    check(orca.wait_for("You decided to go on.") is not None, '"You decided to go on." after g')
+    check(orca.wait_for(PROMPT) is not None, "the prompt after g")
+
+    key("Tab", "Tab", "Tab")
+    check(orca.wait_for("Help push button") is not None, "Tab reaches Help")
+    key("Return")
+    check(orca.wait_for(HELP) is not None, "Help's text is read")
+    key("Escape")
+    check(orca.wait_for("Help push button") is not None, "Help again after Esc")
+
+
+if __name__ == "__main__":
+    main()
+    print("orca_test: %d check(s) failed" % len(failures))
+    sys.exit(1 if failures else 0)
