@@ -8,6 +8,7 @@ Orca's debug log records every utterance ("SPEECH OUTPUT: '...'"); the
 test polls it with generous timeouts rather than sleeping fixed times.
 """
 
+import itertools
 import os
 import re
 import subprocess
@@ -162,20 +163,22 @@ def main():
                     + [block(6, "You won."), block(7)] + new_round
                     + [block(6, "You lost."), block(7), block(12)] + new_round
                     + [block(6, "You decided to go on."), block(10), block(3)])
-        # Orca ends an utterance with a full stop of its own where the text
-        # has no punctuation at its end.
         heard = [u[len("notification "):] for u in orca.said()[first:]
                  if u.startswith("notification ")]
-        heard = [h[:-1] if h.endswith(".") and h[:-1] == e else h
-                 for h, e in zip(heard, expected + [""] * len(heard))]
-        check(heard == expected,
-              "every block heard once, whole, in print order (%d of %d)" % (
-                  sum(1 for a, b in zip(heard, expected) if a == b), len(expected)))
-        if heard != expected:
-            for index, (a, b) in enumerate(zip(heard + [""] * 30, expected)):
-                if a != b:
+
+        # Orca ends an utterance with a full stop of its own where the text
+        # has no punctuation at its end.
+        def same(said, printed):
+            return said in (printed, printed + ".")
+        matched = sum(1 for h, e in zip(heard, expected) if same(h, e))
+        whole = len(heard) == len(expected) and matched == len(expected)
+        check(whole, "every block heard once, whole, in print order (%d of %d)"
+              % (matched, len(expected)))
+        if not whole:
+            for index, (h, e) in enumerate(itertools.zip_longest(heard, expected, fillvalue="")):
+                if not same(h, e):
                     print("  first difference at block %d:\n  heard    %r\n  expected %r"
-                          % (index + 1, a, b))
+                          % (index + 1, h, e))
                     break
     finally:
         orca.stop()

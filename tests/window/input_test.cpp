@@ -108,7 +108,6 @@ class InputTest : public QObject {
       WindowDriver::Press(Qt::Key_Return);
       driver->Tick(3);  // the question
       yes->setFocus();
-      driver->session().boInputReceived = false;
     } else {
       WindowDriver::Type(QStringLiteral("w"));
     }
