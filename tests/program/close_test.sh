@@ -24,11 +24,15 @@ for scenario in start prompt question; do
       # Where the window opens, and with which icon: the outer frame at 362, 29
       # (the client area sits inside the frame's extents), and the program's
       # own 256-pixel icon rather than none.
-      for _ in $(seq 50); do
-        xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '=' && break
+      # The window can be found before the window manager has framed it.
+      extents=
+      for _ in $(seq 200); do
+        extents=$(xprop -id "$window" -notype _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
+        [ -n "$extents" ] && break
         sleep 0.1
       done
-      read -r left _ top _ < <(xprop -id "$window" -notype _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+      [ -n "$extents" ] || fail "the window manager framed no window in 20 s"
+      read -r left _ top _ <<<"${extents//,/}"
       x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
       y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
       [ "$((x - left)),$((y - top))" = "362,29" ] ||
