@@ -13,27 +13,47 @@
 
 Announcer::Announcer(QWidget* window) : window_(window) {}
 
-void Announcer::Announce(const QString& text) {
+// The announcement comes from the transcript, a text object: screen readers
+// drop an event that follows another of its kind from the same program
+// within a moment (Orca 48 within 0.1 s) unless its source is a window, a
+// text, a notification or has the focus, and the blocks of two ticks can
+// reach the screen reader that close together. The window itself is none of
+// these to AT-SPI (a filler).
+void Announcer::Announce(QWidget* about, const QString& text) {
   if (!QAccessible::isActive()) return;
-  QAccessibleAnnouncementEvent announcement(window_, text);
+  QAccessibleAnnouncementEvent announcement(about ? about : window_, text);
   QAccessible::updateAccessibility(&announcement);
 }
 
 #else
 
-// Before Qt 6.8 there is no announcement event. What screen readers do speak
-// whenever it appears is an object of the role Notification, by its name: so
-// each announcement is a note of its own, an empty child of the window with
-// no size and no focus, that never draws a pixel. A note is made anew every
-// time (a screen reader drops a note shown again as a repeat) and removed
-// once it has surely been read.
+// Before Qt 6.8 there is no announcement event. What screen readers do
+// present whenever it appears is an object of the role Notification: so each
+// announcement is a note of its own, an empty child of the window with no
+// size and no focus, that never draws a pixel. A note is made anew every time
+// (a screen reader drops a note shown again as a repeat) and removed once it
+// has surely been read.
+//
+// Orca speaks a note by its label (or name) and whatever labels inside it
+// have no name of their own, but puts on the braille display, and in its list
+// of notifications, only the text of labels inside it that its name does not
+// already hold. So the note has no name; it holds one label, its text, which
+// shows the block and also labels the note: speech reads the block once, as
+// the note's label, and braille shows it as the label's text.
 namespace {
 
 class AnnouncementNote : public QWidget {
   Q_OBJECT
 
  public:
-  AnnouncementNote(QWidget* window, const QString& text) : QWidget(window), text_(text) {
+  AnnouncementNote(QWidget* window, const QString& text);
+};
+
+class AnnouncementText : public QWidget {
+  Q_OBJECT
+
+ public:
+  AnnouncementText(AnnouncementNote* note, const QString& text) : QWidget(note), text_(text) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(0, 0, 0, 0);
@@ -45,12 +65,80 @@ class AnnouncementNote : public QWidget {
   QString text_;
 };
 
+AnnouncementNote::AnnouncementNote(QWidget* window, const QString& text) : QWidget(window) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setGeometry(0, 0, 0, 0);
+  new AnnouncementText(this, text);
+}
+
+class NoteInterface : public QAccessibleWidget {
+ public:
+  explicit NoteInterface(AnnouncementNote* note)
+      : QAccessibleWidget(note, QAccessible::Notification) {}
+
+  QString text(QAccessible::Text) const override { return {}; }
+
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation> > relations(
+      QAccessible::Relation match) const override {
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation> > found;
+    if (!(match & QAccessible::Label)) return found;
+    if (auto* label = widget()->findChild<AnnouncementText*>(QString(), Qt::FindDirectChildrenOnly))
+      found.append(qMakePair(QAccessible::queryAccessibleInterface(label),
+                             QAccessible::Relation(QAccessible::Label)));
+    return found;
+  }
+};
+
+// The label's text is there for a screen reader to read, not a name: a
+// screen reader speaks the names of the labels in a note after its label.
+class TextInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit TextInterface(AnnouncementText* label)
+      : QAccessibleWidget(label, QAccessible::StaticText), label_(label) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text) const override { return {}; }
+
+  void selection(int, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+  }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int startOffset, int endOffset) const override {
+    const QString& all = label_->text();
+    startOffset = qBound(0, startOffset, int(all.size()));
+    endOffset = endOffset < 0 ? int(all.size()) : qBound(startOffset, endOffset, int(all.size()));
+    return all.mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return int(label_->text().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = offset;
+    return {};
+  }
+
+ private:
+  AnnouncementText* label_;
+};
+
 // Qt keeps the first interface it makes for an object, so the note's role
 // and name have to come from a factory, which sees the note before anyone
 // asks for its interface.
-QAccessibleInterface* NoteInterface(const QString&, QObject* object) {
-  auto* note = qobject_cast<AnnouncementNote*>(object);
-  return note ? new QAccessibleWidget(note, QAccessible::Notification, note->text()) : nullptr;
+QAccessibleInterface* NoteInterfaces(const QString&, QObject* object) {
+  if (auto* note = qobject_cast<AnnouncementNote*>(object)) return new NoteInterface(note);
+  if (auto* label = qobject_cast<AnnouncementText*>(object)) return new TextInterface(label);
+  return nullptr;
 }
 
 constexpr int kNoteLifetimeMs = 10'000;
@@ -60,11 +148,11 @@ constexpr int kNoteLifetimeMs = 10'000;
 Announcer::Announcer(QWidget* window) : window_(window) {
   // Factories installed later are asked first: this one has to come after
   // the application's own widget factories, which exist by now.
-  static const bool installed = (QAccessible::installFactory(NoteInterface), true);
+  static const bool installed = (QAccessible::installFactory(NoteInterfaces), true);
   Q_UNUSED(installed);
 }
 
-void Announcer::Announce(const QString& text) {
+void Announcer::Announce(QWidget*, const QString& text) {
   if (!QAccessible::isActive()) return;
   auto* note = new AnnouncementNote(window_, text);
   note->show();

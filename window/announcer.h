@@ -3,14 +3,17 @@
 class QString;
 class QWidget;
 
-// Speaks text through the screen reader, whatever has the focus, without
-// showing anything or adding a Tab stop. The window hands it each block of
-// lines as the transcript receives it.
+// Speaks text through the screen reader, whatever has the focus, and shows
+// it on a braille display, without showing anything on the screen or adding
+// a Tab stop. The window hands it each block of lines as the transcript
+// receives it.
 class Announcer {
  public:
   explicit Announcer(QWidget* window);
 
-  void Announce(const QString& text);
+  // `about` is the control the text belongs to (the transcript); the
+  // announcement comes from it.
+  void Announce(QWidget* about, const QString& text);
 
  private:
   QWidget* window_;

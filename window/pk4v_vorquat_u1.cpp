@@ -197,7 +197,8 @@ void Tpk4v_vorquat_f1::FlushTranscript() {
   transcriptLines_ += static_cast<int>(pendingLines_.size());
   pendingLines_.clear();
   transcript->moveCursor(QTextCursor::End);  // the caret, and the view, follow the text
-  if (const QString spoken = block.trimmed(); !spoken.isEmpty()) announcer_.Announce(spoken);
+  if (const QString spoken = block.trimmed(); !spoken.isEmpty())
+    announcer_.Announce(transcript, spoken);
 }
 
 void Tpk4v_vorquat_f1::ShowStateNumber(std::string_view text) {

@@ -4,8 +4,10 @@ what Orca said, as a blind player hears it.
 
 orca_test.sh runs it confined, on a private desktop and session bus:
     orca_test.py PROGRAM ORCA_SETTINGS_DIR ORCA_LOG BLOCKS_H
-Orca's debug log records every utterance ("SPEECH OUTPUT: '...'"); the
-test polls it with generous timeouts rather than sleeping fixed times.
+Orca's debug log records every utterance ("SPEECH OUTPUT: '...'") and every
+line it puts on the braille display ("BRAILLE LINE:  '...'", logged whether
+or not a display is attached); the test polls it with generous timeouts
+rather than sleeping fixed times.
 """
 
 import itertools
@@ -24,7 +26,19 @@ HELP = ("(improve this) Your job: Figure out layout of cave system, kill Vorquat
 # An utterance, and the continuation lines of one that spans several, which
 # the log indents by the width of its time stamp.
 UTTERANCE = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*?)' ?\{", re.S | re.M)
+# A braille line, which may span several lines of the log too; the next
+# entry of the log starts with a time stamp or is an empty line.
+BRAILLE_LINE = re.compile(
+    r"^\d\d:\d\d:\d\d\.\d+ - BRAILLE LINE:  '(.*?)'\n(?=\n|\d\d:\d\d:\d\d\.|\Z)", re.S | re.M)
 CONTINUATION = "\n" + " " * len("00:00:00.000000 - ")
+
+# What Orca itself says differs between its releases: a button's role name,
+# and the word it puts before a notification (Orca 48 presents a Qt 6.8
+# announcement as it is).
+ORCA_MAJOR = int(re.search(r"(\d+)\.\d+", subprocess.run(
+    ["orca", "--version"], capture_output=True, text=True, check=True).stdout).group(1))
+BUTTON = "push button" if ORCA_MAJOR < 48 else "button"
+NOTIFICATION = "notification "
 
 failures = []
 
@@ -83,10 +97,17 @@ class Orca:
             with self.lock:
                 self.text.append(chunk.decode("utf-8", errors="replace"))
 
-    def said(self):
+    def _entries(self, pattern):
         with self.lock:
             text = "".join(self.text)
-        return [m.group(1).replace(CONTINUATION, "\n") for m in UTTERANCE.finditer(text)]
+        return [m.group(1).replace(CONTINUATION, "\n") for m in pattern.finditer(text)]
+
+    def said(self):
+        return self._entries(UTTERANCE)
+
+    def shown(self):
+        """The lines put on the braille display, in order."""
+        return self._entries(BRAILLE_LINE)
 
     def wait_for(self, *texts, seconds=20):
         """Waits until Orca says one of `texts` after what was waited for
@@ -147,14 +168,15 @@ def main():
         late.wait(10)
 
         process = subprocess.Popen([program], env=env)
-        first = len(orca.said())
+        first_said, first_shown = len(orca.said()), len(orca.shown())
         try:
             play(orca)
         finally:
             process.terminate()
             process.wait(10)
 
-        # Every block heard once, whole, in the order printed.
+        # Every block heard once, whole, in the order printed, and shown on
+        # the braille display the same way.
         def block(state, outcome=None):
             lines = blocks[state] + ([outcome, ""] if outcome else [])
             return "\n".join(lines).strip()
@@ -163,25 +185,36 @@ def main():
                     + [block(6, "You won."), block(7)] + new_round
                     + [block(6, "You lost."), block(7), block(12)] + new_round
                     + [block(6, "You decided to go on."), block(10), block(3)])
-        heard = [u[len("notification "):] for u in orca.said()[first:]
-                 if u.startswith("notification ")]
-
+        # Orca 43 speaks a block as a notification; Orca 48 speaks an
+        # announcement as it is, and every block starts so.
+        spoken_as = NOTIFICATION if ORCA_MAJOR < 48 else ""
+        heard = [u[len(spoken_as):] for u in orca.said()[first_said:]
+                 if u.startswith(spoken_as) and (spoken_as or u.startswith("(Entered "))]
         # Orca ends an utterance with a full stop of its own where the text
         # has no punctuation at its end.
-        def same(said, printed):
-            return said in (printed, printed + ".")
-        matched = sum(1 for h, e in zip(heard, expected) if same(h, e))
-        whole = len(heard) == len(expected) and matched == len(expected)
-        check(whole, "every block heard once, whole, in print order (%d of %d)"
-              % (matched, len(expected)))
-        if not whole:
-            for index, (h, e) in enumerate(itertools.zip_longest(heard, expected, fillvalue="")):
-                if not same(h, e):
-                    print("  first difference at block %d:\n  heard    %r\n  expected %r"
-                          % (index + 1, h, e))
-                    break
+        compare("heard", heard, expected, lambda said, printed: said in (printed, printed + "."))
+
+        # A refresh of the display that shows the line it already shows is
+        # not a second showing.
+        shown = [line for line, _ in itertools.groupby(orca.shown()[first_shown:])]
+        printed = set(expected)
+        compare("shown in braille", [line for line in shown if line in printed], expected,
+                lambda shown, printed: shown == printed)
     finally:
         orca.stop()
+
+
+def compare(how, got, expected, same):
+    matched = sum(1 for g, e in zip(got, expected) if same(g, e))
+    whole = len(got) == len(expected) and matched == len(expected)
+    check(whole, "every block %s once, whole, in print order (%d of %d)"
+          % (how, matched, len(expected)))
+    if not whole:
+        for index, (g, e) in enumerate(itertools.zip_longest(got, expected, fillvalue="")):
+            if not same(g, e):
+                print("  first difference at block %d:\n  %s %r\n  expected %r"
+                      % (index + 1, how, g, e))
+                break
 
 
 def play(orca):
@@ -200,7 +233,7 @@ def play(orca):
     check(orca.wait_for("You won.") is not None, '"You won." after w')
     check(orca.wait_for("Same setup as before? Use buttons") is not None, "the question after w")
     key("Tab", "Tab", "Tab")
-    check(orca.wait_for("Yes push button") is not None, '"Yes" on Tab')
+    check(orca.wait_for("Yes " + BUTTON) is not None, '"Yes" on Tab')
     key("Return")
     check(orca.wait_for("New Round! Hunt the Vorquat") is not None, "the new round after Yes")
     check(orca.wait_for(PROMPT) is not None, "the prompt after Yes")
@@ -209,7 +242,7 @@ def play(orca):
     key("Return")
     check(orca.wait_for("You lost.") is not None, '"You lost." after l')
     key("Tab", "Tab", "Tab", "Tab")
-    check(orca.wait_for("No push button") is not None, '"No" by keyboard')
+    check(orca.wait_for("No " + BUTTON) is not None, '"No" by keyboard')
     key("Return")
     check(orca.wait_for("CODE EQUIV to 240-359 MUST GO HERE!") is not None,
           "the new-setup block after No")
@@ -221,11 +254,11 @@ def play(orca):
     check(orca.wait_for(PROMPT) is not None, "the prompt after g")
 
     key("Tab", "Tab", "Tab")
-    check(orca.wait_for("Help push button") is not None, "Tab reaches Help")
+    check(orca.wait_for("Help " + BUTTON) is not None, "Tab reaches Help")
     key("Return")
     check(orca.wait_for(HELP) is not None, "Help's text is read")
     key("Escape")
-    check(orca.wait_for("Help push button") is not None, "Help again after Esc")
+    check(orca.wait_for("Help " + BUTTON) is not None, "Help again after Esc")
 
 
 if __name__ == "__main__":
