@@ -6,6 +6,10 @@ Run on a desktop with an accessibility bus:
 It checks the names, the transcript's text, the enabled states and the
 focused control at the W, L or G prompt and at the Yes or No question, and
 that every new transcript line reached assistive technology as inserted text.
+Then it checks when the player's opt-out, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0,
+keeps the window off the bus: with the session's accessibility status off, on
+Qt 6.4 always, on Qt 6.8 only where the X root window does not carry the bus's
+address; and that it joins when a screen reader is on as it starts.
 """
 
 import os
@@ -14,7 +18,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 PROMPT_END = '  do another round".'
 failures = []
@@ -95,6 +99,89 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
 
 
+# How long an opted-out window is watched before it counts as off the bus. Qt
+# takes its decision as the program starts, and a window that joins reaches the
+# registry well within a second of being mapped; this is only the settling time
+# of that negative check, not a measure of speed.
+OFF_BUS_SETTLE_SECONDS = 3
+
+
+def a11y_status(name, value=None):
+    """Reads, or with value sets, a property of the session's org.a11y.Status."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    args = ("org.a11y.Status", name) if value is None else (
+        "org.a11y.Status", name, GLib.Variant("b", value))
+    reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                          "Get" if value is None else "Set",
+                          GLib.Variant("(ss)" if value is None else "(ssv)", args),
+                          None, Gio.DBusCallFlags.NONE, -1, None)
+    return reply.unpack()[0] if value is None else None
+
+
+def root_bus_address():
+    """The accessibility bus's address as the bus launcher publishes it on the X root window."""
+    out = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True, text=True).stdout
+    return out.split(" = ", 1)[1].strip().strip('"') if " = " in out else None
+
+
+def set_root_bus_address(address):
+    if address is None:
+        subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=True)
+    else:
+        subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", address],
+                       check=True)
+
+
+def opted_out_on_bus(program, env):
+    """Starts the program with the player's opt-out and tells whether its shown window
+    reached the accessibility bus (None: it never showed)."""
+    process = subprocess.Popen([program], env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="0"))
+    try:
+        shown = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--pid",
+                                str(process.pid)], capture_output=True).returncode == 0
+        if not shown:
+            return None
+        return wait_for(lambda: find_app(process.pid) is not None, OFF_BUS_SETTLE_SECONDS)
+    finally:
+        process.terminate()
+        process.wait(10)
+
+
+def opt_out(program, env, qt):
+    """QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 leaves the choice to Qt, which follows the
+    session's accessibility status, except that Qt 6.8 on X11 also takes the bus address
+    on the root window, which every X11 session's bus launcher publishes, for "on"."""
+    address = root_bus_address()
+    check(address is not None, "the bus launcher publishes the bus address on the X root window")
+    check(not a11y_status("IsEnabled") and not a11y_status("ScreenReaderEnabled"),
+          "the session's accessibility status is off")
+    if address is None:
+        return
+    on_bus = opted_out_on_bus(program, env)
+    if qt >= (6, 8):
+        check(on_bus is True, "Qt %d.%d: the opted-out window is on the bus all the same, "
+              "for the root window's bus address" % qt)
+    else:
+        check(on_bus is False, "Qt %d.%d: QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown "
+              "window off the bus" % qt)
+
+    # Without the root window's address, as under Wayland, the status alone decides.
+    set_root_bus_address(None)
+    try:
+        check(opted_out_on_bus(program, env) is False,
+              "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown window off the bus while "
+              "the status is off and the root window has no bus address")
+        a11y_status("ScreenReaderEnabled", True)
+        try:
+            check(opted_out_on_bus(program, env) is True,
+                  "with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 the window joins the bus when a "
+                  "screen reader is on as it starts")
+        finally:
+            a11y_status("ScreenReaderEnabled", False)
+    finally:
+        set_root_bus_address(address)
+
+
 def main():
     program = sys.argv[1]
     # As on a player's desktop: nothing set that asks the program for its tree.
@@ -107,35 +194,31 @@ def main():
         lambda event: event.detail1 and focus_gained.append(event.source.name),
         "object:state-changed:focused")
     pump(0.5)  # let the registry know the listeners before the program asks for them
+    qt = play(program, env, inserted, focus_gained)
+    if qt is not None:
+        opt_out(program, env, qt)
 
-    # The player's opt-out keeps the window off the bus: it is on screen and
-    # plays, but assistive technology never sees it.
-    opted_out = subprocess.Popen([program], env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="0"))
-    try:
-        shown = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--pid",
-                                str(opted_out.pid)], capture_output=True).returncode == 0
-        pump(2)
-        check(shown and find_app(opted_out.pid) is None,
-              "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown window off the bus")
-    finally:
-        opted_out.terminate()
-        opted_out.wait(10)
 
+def play(program, env, inserted, focus_gained):
+    """Plays one round; returns the Qt version the program runs on, as (major, minor)."""
     process = subprocess.Popen([program], env=env)
     try:
         app = None
         if not wait_for(lambda: find_app(process.pid) is not None, 20):
             check(False, "the program shows up on the accessibility bus")
-            return
+            return None
         app = find_app(process.pid)
         check(app.name == "pk4v_vorquat", "the application is named pk4v_vorquat (%r)" % app.name)
+        toolkit = "%s %s" % (app.get_toolkit_name(), app.get_toolkit_version())
+        check(toolkit.startswith("Qt 6."), "the toolkit is Qt 6 (%s)" % toolkit)
+        qt = tuple(int(part) for part in toolkit[3:].split(".")[:2])
 
         transcript = by_name(app, "Game transcript")
         check(transcript is not None, "the transcript is named Game transcript")
         answer = by_name(app, "Answer")
         check(answer is not None, "the input field is named Answer")
         if transcript is None or answer is None:
-            return
+            return qt
         check(wait_for(lambda: text_of(transcript).endswith(PROMPT_END + "\n")),
               "the transcript's text reaches the prompt")
 
@@ -191,6 +274,7 @@ def main():
         key("Return")
         check(wait_for(lambda: text_of(transcript).count(PROMPT_END) == 2, 10),
               "Yes leads to the next prompt")
+        return qt
     finally:
         process.terminate()
         process.wait(10)
