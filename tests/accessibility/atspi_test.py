@@ -3,16 +3,19 @@
 
 Run on a desktop with an accessibility bus:
     on_desktop.sh dbus-run-session -- atspi_test.py PROGRAM
+    on_wayland.sh dbus-run-session -- atspi_test.py PROGRAM   (the opt-out only)
 It checks the names, the transcript's text, the enabled states and the
 focused control at the W, L or G prompt and at the Yes or No question, and
 that every new transcript line reached assistive technology as inserted text.
 Then it checks when the player's opt-out, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0,
 keeps the window off the bus: with the session's accessibility status off, on
 Qt 6.4 always, on Qt 6.8 only where the X root window does not carry the bus's
-address; and that it joins when a screen reader is on as it starts.
+address (as under Wayland, which has none); and that it joins when a screen
+reader is on as it starts.
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -99,11 +102,13 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
 
 
-# How long an opted-out window is watched before it counts as off the bus. Qt
-# takes its decision as the program starts, and a window that joins reaches the
+# How long a shown window is watched before it counts as off the bus. Qt takes
+# its decision as the program starts, and a window that joins reaches the
 # registry well within a second of being mapped; this is only the settling time
-# of that negative check, not a measure of speed.
+# of that negative check, not a measure of speed. A window expected on the bus
+# gets as long as the first start does.
 OFF_BUS_SETTLE_SECONDS = 3
+ON_BUS_SECONDS = 20
 
 
 def a11y_status(name, value=None):
@@ -132,19 +137,50 @@ def set_root_bus_address(address):
                        check=True)
 
 
-def opted_out_on_bus(program, env):
-    """Starts the program with the player's opt-out and tells whether its shown window
-    reached the accessibility bus (None: it never showed)."""
-    process = subprocess.Popen([program], env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="0"))
+def shown_on_x11(pid):
+    return subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--pid", str(pid)],
+                          capture_output=True).returncode == 0
+
+
+def shown_on_wayland(pid):
+    pattern = re.compile(r'"pid": %d\b' % pid)
+    return wait_for(lambda: pattern.search(subprocess.run(
+        ["swaymsg", "-t", "get_tree"], capture_output=True, text=True).stdout) is not None, 20)
+
+
+def on_bus(program, env, shown, expected, opted_out=True):
+    """Starts the program, with the player's opt-out unless told otherwise, and tells
+    whether its shown window reached the accessibility bus (None: it never showed)."""
+    if opted_out:
+        env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="0")
+    process = subprocess.Popen([program], env=env)
     try:
-        shown = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--pid",
-                                str(process.pid)], capture_output=True).returncode == 0
-        if not shown:
+        if not shown(process.pid):
             return None
-        return wait_for(lambda: find_app(process.pid) is not None, OFF_BUS_SETTLE_SECONDS)
+        return wait_for(lambda: find_app(process.pid) is not None,
+                        ON_BUS_SECONDS if expected else OFF_BUS_SETTLE_SECONDS)
     finally:
         process.terminate()
         process.wait(10)
+
+
+def status_decides(program, env, shown, where):
+    """With the opt-out and nothing else to go by, Qt follows the session's status."""
+    check(on_bus(program, env, shown, False) is False,
+          "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown window off the bus while the "
+          "status is off, %s" % where)
+    a11y_status("ScreenReaderEnabled", True)
+    try:
+        check(on_bus(program, env, shown, True) is True,
+              "with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 the window joins the bus when a screen "
+              "reader is on as it starts, %s" % where)
+    finally:
+        a11y_status("ScreenReaderEnabled", False)
+
+
+def status_is_off():
+    check(not a11y_status("IsEnabled") and not a11y_status("ScreenReaderEnabled"),
+          "the session's accessibility status is off")
 
 
 def opt_out(program, env, qt):
@@ -153,39 +189,38 @@ def opt_out(program, env, qt):
     on the root window, which every X11 session's bus launcher publishes, for "on"."""
     address = root_bus_address()
     check(address is not None, "the bus launcher publishes the bus address on the X root window")
-    check(not a11y_status("IsEnabled") and not a11y_status("ScreenReaderEnabled"),
-          "the session's accessibility status is off")
+    status_is_off()
     if address is None:
         return
-    on_bus = opted_out_on_bus(program, env)
-    if qt >= (6, 8):
-        check(on_bus is True, "Qt %d.%d: the opted-out window is on the bus all the same, "
+    joins_anyway = qt >= (6, 8)
+    opted_out = on_bus(program, env, shown_on_x11, joins_anyway)
+    if joins_anyway:
+        check(opted_out is True, "Qt %d.%d: the opted-out window is on the bus all the same, "
               "for the root window's bus address" % qt)
     else:
-        check(on_bus is False, "Qt %d.%d: QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown "
+        check(opted_out is False, "Qt %d.%d: QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown "
               "window off the bus" % qt)
-
-    # Without the root window's address, as under Wayland, the status alone decides.
     set_root_bus_address(None)
     try:
-        check(opted_out_on_bus(program, env) is False,
-              "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown window off the bus while "
-              "the status is off and the root window has no bus address")
-        a11y_status("ScreenReaderEnabled", True)
-        try:
-            check(opted_out_on_bus(program, env) is True,
-                  "with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 the window joins the bus when a "
-                  "screen reader is on as it starts")
-        finally:
-            a11y_status("ScreenReaderEnabled", False)
+        status_decides(program, env, shown_on_x11, "with no bus address on the root window")
     finally:
         set_root_bus_address(address)
 
 
+def opt_out_on_wayland(program, env):
+    """A native Wayland client has no X root window to read: only the status counts."""
+    status_is_off()
+    check(on_bus(program, env, shown_on_wayland, True, opted_out=False) is True,
+          "without the opt-out the window joins the bus on Wayland")
+    status_decides(program, env, shown_on_wayland, "on Wayland")
+
+
 def main():
     program = sys.argv[1]
-    # As on a player's desktop: nothing set that asks the program for its tree.
-    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+    # As on a player's desktop: nothing set that asks the program for its tree,
+    # only the platform on_desktop.sh or on_wayland.sh chose.
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("QT_") or k == "QT_QPA_PLATFORM"}
     inserted = []
     focus_gained = []
     pyatspi.Registry.registerEventListener(
@@ -194,6 +229,11 @@ def main():
         lambda event: event.detail1 and focus_gained.append(event.source.name),
         "object:state-changed:focused")
     pump(0.5)  # let the registry know the listeners before the program asks for them
+    if env.get("QT_QPA_PLATFORM") == "wayland":
+        # The keys go in through X here, so on Wayland only the opt-out is checked;
+        # the window's tests play there.
+        opt_out_on_wayland(program, env)
+        return
     qt = play(program, env, inserted, focus_gained)
     if qt is not None:
         opt_out(program, env, qt)
