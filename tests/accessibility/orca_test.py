@@ -83,7 +83,7 @@ class Orca:
         tty.setraw(self.terminal)  # no line discipline: the log arrives as written
         self.process = subprocess.Popen(
             ["orca", "-u", settings, "--debug-file", os.ttyname(self.terminal)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=open(log + ".stderr", "a"))
         threading.Thread(target=self._drain, daemon=True).start()
 
     def _drain(self):
@@ -123,10 +123,18 @@ class Orca:
         return None
 
     def stop(self):
+        status = self.process.poll()
+        check(status is None, "Orca ran until it was stopped (it ended with %s)" % status)
+        if status is not None:
+            print(open(self.log + ".stderr", encoding="utf-8", errors="replace").read()[-3000:])
         self.process.terminate()
-        self.process.wait(10)
+        try:
+            self.process.wait(30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
         os.close(self.terminal)
-        with self.lock, open(self.log, "w", encoding="utf-8") as log:
+        with self.lock, open(self.log, "a", encoding="utf-8") as log:
             log.write("".join(self.text))
 
 
@@ -157,6 +165,9 @@ def main():
     while window and not active_window_is(window) and time.monotonic() < deadline:
         time.sleep(0.1)
     check(window is not None and active_window_is(window), "the window is shown and active")
+    # Orca 43 can crash (in libatspi) when a program leaves the bus while Orca
+    # still works through what it said last, so each program ends only after
+    # the screen reader that heard it has.
     orca = Orca(settings, log)
     try:
         check(orca.wait_for("Screen reader on.") is not None, "Orca is on")
@@ -164,44 +175,49 @@ def main():
               "a screen reader started after the window hears the window's title")
         check(orca.wait_for("Game transcript", "Answer") is not None,
               "... and the control that has the focus")
+    finally:
+        orca.stop()
         late.terminate()
         late.wait(10)
 
+    # The game played from its start, with Orca already running.
+    orca = Orca(settings, log)
+    process = None
+    try:
+        check(orca.wait_for("Screen reader on.") is not None, "Orca is on again")
         process = subprocess.Popen([program], env=env)
-        first_said, first_shown = len(orca.said()), len(orca.shown())
-        try:
-            play(orca)
-        finally:
+        play(orca)
+    finally:
+        orca.stop()
+        if process:
             process.terminate()
             process.wait(10)
 
-        # Every block heard once, whole, in the order printed, and shown on
-        # the braille display the same way.
-        def block(state, outcome=None):
-            lines = blocks[state] + ([outcome, ""] if outcome else [])
-            return "\n".join(lines).strip()
-        new_round = [block(11), block(17), block(10), block(3)]
-        expected = ([block(0), block(12)] + new_round
-                    + [block(6, "You won."), block(7)] + new_round
-                    + [block(6, "You lost."), block(7), block(12)] + new_round
-                    + [block(6, "You decided to go on."), block(10), block(3)])
-        # Orca 43 speaks a block as a notification; Orca 48 speaks an
-        # announcement as it is, and every block starts so.
-        spoken_as = NOTIFICATION if ORCA_MAJOR < 48 else ""
-        heard = [u[len(spoken_as):] for u in orca.said()[first_said:]
-                 if u.startswith(spoken_as) and (spoken_as or u.startswith("(Entered "))]
-        # Orca ends an utterance with a full stop of its own where the text
-        # has no punctuation at its end.
-        compare("heard", heard, expected, lambda said, printed: said in (printed, printed + "."))
+    # Every block heard once, whole, in the order printed, and shown on
+    # the braille display the same way.
+    def block(state, outcome=None):
+        lines = blocks[state] + ([outcome, ""] if outcome else [])
+        return "\n".join(lines).strip()
+    new_round = [block(11), block(17), block(10), block(3)]
+    expected = ([block(0), block(12)] + new_round
+                + [block(6, "You won."), block(7)] + new_round
+                + [block(6, "You lost."), block(7), block(12)] + new_round
+                + [block(6, "You decided to go on."), block(10), block(3)])
+    # Orca 43 speaks a block as a notification; Orca 48 speaks an
+    # announcement as it is, and every block starts so.
+    spoken_as = NOTIFICATION if ORCA_MAJOR < 48 else ""
+    heard = [u[len(spoken_as):] for u in orca.said()
+             if u.startswith(spoken_as) and (spoken_as or u.startswith("(Entered "))]
+    # Orca ends an utterance with a full stop of its own where the text
+    # has no punctuation at its end.
+    compare("heard", heard, expected, lambda said, printed: said in (printed, printed + "."))
 
-        # A refresh of the display that shows the line it already shows is
-        # not a second showing.
-        shown = [line for line, _ in itertools.groupby(orca.shown()[first_shown:])]
-        printed = set(expected)
-        compare("shown in braille", [line for line in shown if line in printed], expected,
-                lambda shown, printed: shown == printed)
-    finally:
-        orca.stop()
+    # A refresh of the display that shows the line it already shows is
+    # not a second showing.
+    shown = [line for line, _ in itertools.groupby(orca.shown())]
+    printed = set(expected)
+    compare("shown in braille", [line for line in shown if line in printed], expected,
+            lambda shown, printed: shown == printed)
 
 
 def compare(how, got, expected, same):
