@@ -1,8 +1,8 @@
 #include "accessible_window.h"
 
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFrame>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -17,28 +17,9 @@ QAccessibleInterface* PlainFrameInterface(const QString&, QObject* object) {
 
 }  // namespace
 
-AccessibleWindow::AccessibleWindow(QWidget* window) : window_(window) {
+AccessibleWindow::AccessibleWindow(QWidget*) {
   // Factories installed later are asked first: this one has to come after
   // the application's own widget factories, which exist by now.
   static const bool installed = (QAccessible::installFactory(PlainFrameInterface), true);
   Q_UNUSED(installed);
-  QAccessible::installActivationObserver(this);
-}
-
-AccessibleWindow::~AccessibleWindow() { QAccessible::removeActivationObserver(this); }
-
-void AccessibleWindow::accessibilityActiveChanged(bool active) {
-  if (!active) return;
-  // The bridge reports itself active before it has registered the
-  // application; tell it once the event loop has turned.
-  QTimer::singleShot(0, window_, [window = window_] {
-    if (!window->isActiveWindow()) return;
-    QAccessible::State activeState;
-    activeState.active = true;
-    QAccessibleStateChangeEvent activated(window, activeState);
-    QAccessible::updateAccessibility(&activated);
-    QWidget* const focus = window->focusWidget() ? window->focusWidget() : window;
-    QAccessibleEvent focused(focus, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focused);
-  });
 }

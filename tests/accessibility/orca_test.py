@@ -109,15 +109,16 @@ class Orca:
         """The lines put on the braille display, in order."""
         return self._entries(BRAILLE_LINE)
 
-    def wait_for(self, *texts, seconds=20):
+    def wait_for(self, *texts, seconds=20, since=None):
         """Waits until Orca says one of `texts` after what was waited for
-        before, and returns that utterance (None if it never does)."""
+        before (or after utterance number `since`), and returns that
+        utterance (None if it never does)."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             said = self.said()
-            for index in range(self.heard, len(said)):
+            for index in range(self.heard if since is None else since, len(said)):
                 if any(text in said[index] for text in texts):
-                    self.heard = index + 1
+                    self.heard = max(self.heard, index + 1)
                     return said[index]
             time.sleep(0.1)
         return None
@@ -158,7 +159,8 @@ def main():
     # The accessibility bridge comes up after the window is shown and active:
     # the game starts before the accessibility bus exists, and the screen
     # reader, started next, brings the bus up. Orca still hears which window
-    # is active and what has the focus.
+    # is active and what has the focus: the answer field, once the game
+    # waits at its prompt.
     late = subprocess.Popen([program], env=env)
     window = window_of(late)
     deadline = time.monotonic() + 10
@@ -173,8 +175,7 @@ def main():
         check(orca.wait_for("Screen reader on.") is not None, "Orca is on")
         check(orca.wait_for(CAPTION) is not None,
               "a screen reader started after the window hears the window's title")
-        check(orca.wait_for("Game transcript", "Answer") is not None,
-              "... and the control that has the focus")
+        check(orca.wait_for("Answer") is not None, "... and the control that has the focus")
     finally:
         orca.stop()
         late.terminate()
@@ -234,9 +235,12 @@ def compare(how, got, expected, same):
 
 
 def play(orca):
+    start = orca.heard
     check(orca.wait_for("Welcome to Vorquat!") is not None, "the welcome is heard at start-up")
-    # State 3 focuses the field, then prints its prompt.
-    check(orca.wait_for("Answer") is not None, "the answer field is announced")
+    # State 3 focuses the field, then prints its prompt. Orca 48 speaks a
+    # change of focus before the announcements it has not spoken yet, so when
+    # it lags behind, the field can come before the earlier blocks.
+    check(orca.wait_for("Answer", since=start) is not None, "the answer field is announced")
     check(orca.wait_for(PROMPT) is not None, "the W, L or G prompt is heard at start-up")
 
     # Every Tab stop at the prompt says what it is.
