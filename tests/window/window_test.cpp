@@ -122,11 +122,13 @@ class WindowTest : public QObject {
     QVERIFY(use->height() > 2 * QFontMetrics(use->font()).height());
   }
 
-  // The real timer: the prompt arrives on the sixth tick, 200 ms apart.
+  // The real timer: the prompt arrives on the sixth tick, 200 ms apart, and
+  // a precise timer keeps that pace (a coarse one may stray by 5 %).
   void promptOnTheSixthTick() {
     QList<int> statesAfterTick;
     connect(driver->timer(), &QTimer::timeout, this, [&] { statesAfterTick << driver->state(); });
     QCOMPARE(driver->timer()->interval(), 200);
+    QCOMPARE(driver->timer()->timerType(), Qt::PreciseTimer);
     driver->timer()->start();
     QTRY_VERIFY_WITH_TIMEOUT(statesAfterTick.size() >= 6, 5000);
     QCOMPARE(statesAfterTick.mid(0, 6), QList<int>({12, 11, 17, 10, 3, 3}));
