@@ -130,7 +130,9 @@ class Orca:
             print(open(self.log + ".stderr", encoding="utf-8", errors="replace").read()[-3000:])
         self.process.terminate()
         try:
-            self.process.wait(30)
+            # Orca 43 runs its handler of the signal only once an event from
+            # the desktop wakes it up; an idle one has to be killed.
+            self.process.wait(5)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
