@@ -35,14 +35,20 @@ for_window [app_id=".*"] floating enable
 EOF
 chmod 644 "$dir/sway.conf"
 
+# Each wait below is for an event, and ends as soon as it comes or its
+# process has died; the 60 s are only an outer bound for a stuck machine.
+bound=1200  # 50 ms steps
+
 "${as_user[@]}" env -i PATH="$PATH" HOME="$dir/compositor" XDG_RUNTIME_DIR="$dir/compositor" \
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
-pids+=($!)
+compositor=$!
+pids+=("$compositor")
 socket=
-for _ in $(seq 200); do
+for _ in $(seq "$bound"); do
   socket=$(find "$dir/compositor" -maxdepth 1 -type s -name 'wayland-*' -print -quit)
   [ -n "$socket" ] && break
+  kill -0 "$compositor" 2>/dev/null || break
   sleep 0.05
 done
 [ -n "$socket" ] || { echo "on_wayland: sway did not start" >&2; cat "$dir/sway.log" >&2; exit 1; }
@@ -53,12 +59,16 @@ unset DISPLAY
 
 # The headless seat has no keyboard of its own, and without one no window
 # ever gets the keyboard focus: a virtual keyboard that stays for the run.
-wtype -s 2000000000 >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do
-  swaymsg -t get_seats 2>/dev/null | grep -q '"type": "keyboard"' && break
+wtype -s 2000000000 >"$dir/keyboard.log" 2>&1 &
+keyboard=$!
+pids+=("$keyboard")
+ready=
+for _ in $(seq "$bound"); do
+  if swaymsg -t get_seats 2>/dev/null | grep -q '"type": "keyboard"'; then ready=1; break; fi
+  kill -0 "$keyboard" 2>/dev/null || break
   sleep 0.05
 done
+[ -n "$ready" ] || { echo "on_wayland: the virtual keyboard did not appear" >&2; cat "$dir/keyboard.log" "$dir/sway.log" >&2; exit 1; }
 
 export XDG_RUNTIME_DIR="$dir/client"
 QT_QPA_PLATFORM=wayland "$@"
