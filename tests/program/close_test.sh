@@ -29,6 +29,7 @@ for scenario in start prompt question; do
       for _ in $(seq 200); do
         extents=$(xprop -id "$window" -notype _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
         [ -n "$extents" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window was framed"
         sleep 0.1
       done
       [ -n "$extents" ] || fail "the window manager framed no window in 20 s"
