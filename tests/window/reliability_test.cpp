@@ -141,8 +141,7 @@ class ReliabilityTest : public QObject {
       if (stateBefore == 7 && driver->state() != 7) ++answered;
       // The focus comes back from a message at the window manager's pace; a
       // player waits for it before typing on.
-      QVERIFY(QTest::qWaitFor(
-          [&] { return QGuiApplication::focusWindow() == driver->window->windowHandle(); }));
+      QVERIFY(QTest::qWaitFor([&] { return HasFocus(driver->window->windowHandle()); }));
 
       // The invariants, after every event.
       const int state = driver->state();

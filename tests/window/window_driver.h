@@ -12,10 +12,41 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "pk4v_vorquat_u1.h"
+
+#if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
+#include <xcb/xcb.h>
+#endif
+
+// Whether `window` has the keyboard focus, as Qt sees it and, on X11, as the
+// X server has it too. Under load, Qt on X11 can take a new message for its
+// focus window before the server has focused it. A test's key, sent to the
+// widget directly, then closes a message that no player's key could reach yet
+// (the server sends keys to the window it has focused), and Qt and the server
+// end up disagreeing for good: Qt drops the main window's activation, while
+// the server still has that window focused and so never sends the event that
+// would put Qt right. So a test waits for the server's focus too.
+inline bool HasFocus(const QWindow* window) {
+  if (!window || QGuiApplication::focusWindow() != window) return false;
+#if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
+  // Only the xcb platform has a connection of its own (offscreen answers too).
+  auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                  ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                  : nullptr;
+  if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool focused = reply && reply->focus == window->winId();
+    std::free(reply);
+    return focused;
+  }
+#endif
+  return true;
+}
 
 // Drives the real window the way a player does, with real key and mouse
 // events, and steps its timer on demand so that the test decides exactly
@@ -26,9 +57,10 @@ class WindowDriver {
     timer()->stop();
     window->show();
     window->activateWindow();
-    // Focus as Qt sees it: not every platform reports activation (Wayland
-    // does not), but on each of them the new window ends up with the focus.
-    QTRY_COMPARE(QGuiApplication::focusWindow(), window->windowHandle());
+    // Focus as Qt sees it (and the X server): not every platform reports
+    // activation (Wayland does not), but on each of them the new window ends
+    // up with the focus.
+    QTRY_VERIFY(HasFocus(window->windowHandle()));
   }
 
   template <typename T = QWidget>
@@ -77,8 +109,8 @@ class WindowDriver {
 
 // A modal message runs its own event loop, so whatever a test does with it
 // has to run from inside that loop. `handle` is called once for every message
-// that opens, as soon as it has the keyboard focus (so that keys reach it),
-// and must dismiss it. A platform that never gives it the focus does not hold
+// that opens, as soon as it has the keyboard focus (HasFocus, so that keys
+// reach it), and must dismiss it. A platform that never gives it the focus does not hold
 // the test up: after a few seconds `handle` runs all the same, told so. The
 // returned poll runs until it is deleted, or with `once` until one message.
 //
@@ -102,7 +134,7 @@ inline QTimer* WatchMessages(std::function<void(QMessageBox*, bool focused)> han
       shown->start();
       box->activateWindow();  // some window managers wait to be asked
     }
-    const bool focused = QGuiApplication::focusWindow() == box->windowHandle();
+    const bool focused = HasFocus(box->windowHandle());
     if ((!focused && shown->elapsed() < 3000) || shown->elapsed() < settleMs) return;
     *seen = nullptr;
     if (once) {
