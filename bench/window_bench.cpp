@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -326,6 +327,26 @@ int Paste() {
   return 0;
 }
 
+// The real timer's pace while the game waits at the prompt: the median gap
+// between two ticks and the one farthest from the 200 ms asked for.
+int Pace(int ticks) {
+  auto window = std::make_unique<Tpk4v_vorquat_f1>();
+  window->show();
+  WaitForState(window.get(), 3);
+  std::vector<double> at;
+  QObject::connect(TimerOf(window.get()), &QTimer::timeout, [&] { at.push_back(NowMs()); });
+  while (at.size() <= static_cast<std::size_t>(ticks)) QTest::qWait(50);
+  std::vector<double> gaps;
+  double farthest = 0;
+  for (std::size_t i = 1; i < at.size(); ++i) {
+    gaps.push_back(at[i] - at[i - 1]);
+    farthest = std::max(farthest, std::abs(gaps.back() - 200));
+  }
+  Report("tick_gap_median_ms", Median(gaps), "ms");
+  Report("tick_gap_farthest_from_200_ms", farthest, "ms");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -340,9 +361,10 @@ int main(int argc, char* argv[]) {
   if (command == "memory") return Memory(arg == "lines");
   if (command == "memory-peer") return MemoryPeer(arg.empty() ? "minimal" : arg);
   if (command == "paste") return Paste();
+  if (command == "pace") return Pace(arg.empty() ? 50 : std::stoi(arg));
   std::fprintf(stderr,
                "usage: window_bench startup [runs] | prompt [runs] | tick | idle "
                "state3|state7|bare-field|bare-timer [seconds] | memory [lines] | memory-peer "
-               "minimal|minimal-text | paste\n");
+               "minimal|minimal-text | paste | pace [ticks]\n");
   return 2;
 }
