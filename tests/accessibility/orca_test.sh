@@ -10,15 +10,15 @@
 # openbox), the session bus with its accessibility bus, and speech that
 # speech-dispatcher renders with espeak-ng into ALSA's null device.
 #
-# The desktop needs a /tmp and a network namespace of its own as well. Xvfb
-# picks its display by the lock files in /tmp, takes another test's lock for
-# stale (the process named in it is in another PID namespace, so to this one
-# it does not exist) and deletes it, with that display's socket in
-# /tmp/.X11-unix; only the abstract socket, shared by the whole network
-# namespace, then keeps it off the display in use. With both private, no
-# other test can reach this one's X server, nor the accessibility bus whose
-# address at-spi publishes on the X server's root window. When the test ends,
-# or is killed, everything in the namespace ends with it.
+# The desktop needs a network namespace and X socket folder of its own as
+# well. An X server listens on an abstract socket, shared by the whole
+# network namespace, and on a socket file in /tmp/.X11-unix, which it
+# replaces if one of its number is there. With both private, no other test
+# or desktop can reach this one's X server, nor the accessibility bus whose
+# address at-spi publishes on its root window, and this one can take no
+# socket of theirs. The rest of /tmp stays as it is: the program and the
+# tests may live there. When the test ends, or is killed, everything in the
+# namespace ends with it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -32,12 +32,14 @@ if [ "${VORQUAT_ORCA_CONFINED:-}" != 1 ]; then
   exec env VORQUAT_ORCA_CONFINED=1 unshare "${as_root[@]}" --pid --kill-child --mount-proc --net "$0" "$@"
 fi
 
-# The log, if asked for, is written outside the private /tmp.
-[ -z "${VORQUAT_ORCA_KEEP_LOG:-}" ] || exec 9>"$VORQUAT_ORCA_KEEP_LOG"
-mount -t tmpfs -o mode=1777 vorquat-tmp /tmp
+[ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 vorquat-x11 /tmp/.X11-unix
 
+# Everything the test writes is in memory of the namespace's own: a test
+# that is killed leaves at most an empty folder behind.
 home=$(mktemp -d)
-trap '[ -z "${VORQUAT_ORCA_KEEP_LOG:-}" ] || cat "$home/orca.log" >&9; rm -rf "$home"' EXIT
+mount -t tmpfs -o mode=700 vorquat-home "$home"
+trap '[ -z "${VORQUAT_ORCA_KEEP_LOG:-}" ] || cp "$home/orca.log" "$VORQUAT_ORCA_KEEP_LOG"; umount -l "$home"; rmdir "$home"' EXIT
 export HOME=$home
 export XDG_RUNTIME_DIR=$home/runtime XDG_CONFIG_HOME=$home/.config
 export XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache
