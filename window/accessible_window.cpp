@@ -17,7 +17,7 @@ QAccessibleInterface* PlainFrameInterface(const QString&, QObject* object) {
 
 }  // namespace
 
-AccessibleWindow::AccessibleWindow(QWidget*) {
+AccessibleWindow::AccessibleWindow() {
   // Factories installed later are asked first: this one has to come after
   // the application's own widget factories, which exist by now.
   static const bool installed = (QAccessible::installFactory(PlainFrameInterface), true);

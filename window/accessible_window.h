@@ -1,7 +1,5 @@
 #pragma once
 
-class QWidget;
-
 // What the window needs beyond Qt's defaults to read right in a screen
 // reader: a plain frame that groups controls (the status panel) is a
 // grouping, not a window of its own, so the controls in it announce
@@ -14,5 +12,5 @@ class QWidget;
 // on their own.
 class AccessibleWindow {
  public:
-  explicit AccessibleWindow(QWidget* window);
+  AccessibleWindow();
 };

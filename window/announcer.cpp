@@ -11,7 +11,7 @@
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 
-Announcer::Announcer(QWidget* window) : window_(window) {}
+Announcer::Announcer() = default;
 
 // The announcement comes from the transcript, a text object: screen readers
 // drop an event that follows another of its kind from the same program
@@ -21,7 +21,7 @@ Announcer::Announcer(QWidget* window) : window_(window) {}
 // these to AT-SPI (a filler).
 void Announcer::Announce(QWidget* about, const QString& text) {
   if (!QAccessible::isActive()) return;
-  QAccessibleAnnouncementEvent announcement(about ? about : window_, text);
+  QAccessibleAnnouncementEvent announcement(about, text);
   QAccessible::updateAccessibility(&announcement);
 }
 
@@ -42,6 +42,13 @@ void Announcer::Announce(QWidget* about, const QString& text) {
 // the note's label, and braille shows it as the label's text.
 namespace {
 
+// Neither the note nor its text ever takes a pixel, a click or the focus.
+void KeepOutOfSight(QWidget* widget) {
+  widget->setFocusPolicy(Qt::NoFocus);
+  widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+  widget->setGeometry(0, 0, 0, 0);
+}
+
 class AnnouncementNote : public QWidget {
   Q_OBJECT
 
@@ -54,9 +61,7 @@ class AnnouncementText : public QWidget {
 
  public:
   AnnouncementText(AnnouncementNote* note, const QString& text) : QWidget(note), text_(text) {
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setGeometry(0, 0, 0, 0);
+    KeepOutOfSight(this);
   }
 
   const QString& text() const { return text_; }
@@ -66,9 +71,7 @@ class AnnouncementText : public QWidget {
 };
 
 AnnouncementNote::AnnouncementNote(QWidget* window, const QString& text) : QWidget(window) {
-  setFocusPolicy(Qt::NoFocus);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setGeometry(0, 0, 0, 0);
+  KeepOutOfSight(this);
   new AnnouncementText(this, text);
 }
 
@@ -145,16 +148,16 @@ constexpr int kNoteLifetimeMs = 10'000;
 
 }  // namespace
 
-Announcer::Announcer(QWidget* window) : window_(window) {
+Announcer::Announcer() {
   // Factories installed later are asked first: this one has to come after
   // the application's own widget factories, which exist by now.
   static const bool installed = (QAccessible::installFactory(NoteInterfaces), true);
   Q_UNUSED(installed);
 }
 
-void Announcer::Announce(QWidget*, const QString& text) {
+void Announcer::Announce(QWidget* about, const QString& text) {
   if (!QAccessible::isActive()) return;
-  auto* note = new AnnouncementNote(window_, text);
+  auto* note = new AnnouncementNote(about->window(), text);
   note->show();
   QTimer::singleShot(kNoteLifetimeMs, note, &QObject::deleteLater);
 }

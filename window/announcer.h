@@ -9,12 +9,9 @@ class QWidget;
 // receives it.
 class Announcer {
  public:
-  explicit Announcer(QWidget* window);
+  Announcer();
 
   // `about` is the control the text belongs to (the transcript); the
-  // announcement comes from it.
+  // announcement comes from it, or from its window.
   void Announce(QWidget* about, const QString& text);
-
- private:
-  QWidget* window_;
 };

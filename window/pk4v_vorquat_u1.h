@@ -67,8 +67,8 @@ class Tpk4v_vorquat_f1 : public QWidget, private vorquat::WindowOps {
   QTimer* Timer1 = nullptr;
   vorquat::Session session_{*this};
 
-  Announcer announcer_{this};
-  AccessibleWindow accessibleWindow_{this};
+  Announcer announcer_;
+  AccessibleWindow accessibleWindow_;
   QStringList pendingLines_;  // printed in this tick, not yet in the transcript
   int transcriptLines_ = 0;
   QObject* enterPressedOn_ = nullptr;  // where the last Enter press went
