@@ -35,26 +35,19 @@ for_window [app_id=".*"] floating enable
 EOF
 chmod 644 "$dir/sway.conf"
 
-# Each wait below is for an event, and ends as soon as it comes or its
-# process has died; the 60 s are only an outer bound for a stuck machine.
-bound=1200  # 50 ms steps
+. "$(dirname "$0")/wait_for_event.sh"
 
 "${as_user[@]}" env -i PATH="$PATH" HOME="$dir/compositor" XDG_RUNTIME_DIR="$dir/compositor" \
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
 compositor=$!
 pids+=("$compositor")
-socket=
-for _ in $(seq "$bound"); do
-  socket=$(find "$dir/compositor" -maxdepth 1 -type s -name 'wayland-*' -print -quit)
-  [ -n "$socket" ] && break
-  kill -0 "$compositor" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$socket" ] || { echo "on_wayland: sway did not start" >&2; cat "$dir/sway.log" >&2; exit 1; }
-export WAYLAND_DISPLAY=$socket
-SWAYSOCK=$(find "$dir/compositor" -maxdepth 1 -type s -name 'sway-ipc.*' -print -quit)
-export SWAYSOCK
+socket_of() { find "$dir/compositor" -maxdepth 1 -type s -name "$1" -print -quit; }
+has_socket() { [ -n "$(socket_of 'wayland-*')" ]; }
+wait_for_event "$compositor" has_socket || { echo "on_wayland: sway did not start" >&2; cat "$dir/sway.log" >&2; exit 1; }
+WAYLAND_DISPLAY=$(socket_of 'wayland-*')
+SWAYSOCK=$(socket_of 'sway-ipc.*')
+export WAYLAND_DISPLAY SWAYSOCK
 unset DISPLAY
 
 # The headless seat has no keyboard of its own, and without one no window
@@ -62,13 +55,8 @@ unset DISPLAY
 wtype -s 2000000000 >"$dir/keyboard.log" 2>&1 &
 keyboard=$!
 pids+=("$keyboard")
-ready=
-for _ in $(seq "$bound"); do
-  if swaymsg -t get_seats 2>/dev/null | grep -q '"type": "keyboard"'; then ready=1; break; fi
-  kill -0 "$keyboard" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$ready" ] || { echo "on_wayland: the virtual keyboard did not appear" >&2; cat "$dir/keyboard.log" "$dir/sway.log" >&2; exit 1; }
+has_keyboard() { swaymsg -t get_seats 2>/dev/null | grep -q '"type": "keyboard"'; }
+wait_for_event "$keyboard" has_keyboard || { echo "on_wayland: the virtual keyboard did not appear" >&2; cat "$dir/keyboard.log" "$dir/sway.log" >&2; exit 1; }
 
 export XDG_RUNTIME_DIR="$dir/client"
 QT_QPA_PLATFORM=wayland "$@"
