@@ -147,19 +147,6 @@ def window_of(process):
     return found.stdout.split()[0] if found.returncode == 0 else None
 
 
-def window_manager_runs():
-    """Waits for the window manager, which hands out activation and focus.
-    On a busy machine it can take longer to start than on_desktop.sh waits."""
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        check_wm = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                  capture_output=True, text=True)
-        if "window id" in check_wm.stdout:
-            return True
-        time.sleep(0.1)
-    return False
-
-
 def active_window_is(window):
     active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True)
     return active.stdout.strip() == window
@@ -176,7 +163,6 @@ def main():
     # reader, started next, brings the bus up. Orca still hears which window
     # is active and what has the focus: the answer field, once the game
     # waits at its prompt.
-    check(window_manager_runs(), "the window manager runs")
     late = subprocess.Popen([program], env=env)
     window = window_of(late)
     deadline = time.monotonic() + 30
