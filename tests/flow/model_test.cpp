@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "blocks.h"
+#include "paths_check.h"
 #include "recording_window.h"
 #include "session.h"
 
@@ -70,55 +71,62 @@ std::string Describe(const Action& a) {
 }
 
 // The reference model: the session and the part of the window it touches.
+// Where each state goes, and what it prints, is the paths table's; how each
+// kind of state treats the flag, the field, the latches and the buttons is
+// written out here.
 class Model {
  public:
-  explicit Model(std::array<std::string, 18> descriptions)
-      : descriptions_(std::move(descriptions)) {
+  Model() {
     Show(0);  // start-up: state 0, flag raised by start-up itself
     first_visit = true;
   }
 
   // --- the rules ---
   void Tick() {
-    static const std::map<int, int> kPassThrough = {{0, 12}, {11, 17}, {17, 10}, {10, 3}};
-    static const std::map<std::string, int> kOutcomes = {{"W", 1}, {"L", -1}, {"G", 0}};
-    if (const auto it = kPassThrough.find(state); it != kPassThrough.end()) {
-      Print(Block(state));
-      Go(it->second);  // these states leave the flag as they found it
+    static const std::map<std::string, On> kEntries = {
+        {"W", On::kWon}, {"L", On::kLost}, {"G", On::kGoOn}};
+    const StateRow* row = RowOf(state);
+    if (!row) {
+      ++messages;
       return;
     }
-    switch (state) {
-      case 12:
-        if (!TakeFlag()) return;
-        Print(Block(12));
-        Go(11);
+    const auto go = [&](On on) { Go(row->next.at(on)); };
+    switch (row->kind) {
+      case Kind::kPassing:
+        Print(row->block);
+        go(On::kTick);  // leaves the flag as it found it
         return;
-      case 6:
+      case Kind::kOnEntry:
         if (!TakeFlag()) return;
-        Print(Block(6));
+        Print(row->block);
+        go(On::kTick);
+        return;
+      case Kind::kOutcome:
+        if (!TakeFlag()) return;
+        Print(row->block);
         Print({OutcomeLine(outcome), ""});
-        Go(outcome == 0 ? 10 : 7);
+        go(outcome == 0 ? On::kGoOn : outcome < 0 ? On::kLost : On::kWon);
         return;
-      case 3:
+      case Kind::kPrompt:
         if (TakeFlag()) {
           field_enabled = true;
           field_focused = true;
-          Print(Block(3));
+          Print(row->block);
         }
         if (input_latch) {
           input_latch = false;
           for (char& c : entered) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
           }
-          if (const auto it = kOutcomes.find(entered); it != kOutcomes.end()) {
-            outcome = static_cast<std::int8_t>(it->second);
-            Go(6);
+          if (const auto it = kEntries.find(entered); it != kEntries.end()) {
+            outcome = it->second == On::kWon ? 1 : it->second == On::kLost ? -1 : 0;
+            go(it->second);
           }
         }
         return;
-      case 7:
+      case Kind::kQuestion:
         if (TakeFlag()) {
-          Print(Block(7));
+          Print(row->block);
           if (field_focused) FinishEntry();  // disabling the focused field finishes it
           field_focused = false;
           field_enabled = false;
@@ -128,15 +136,14 @@ class Model {
         if (yes_latch) {
           yes_latch = false;
           AllSlotsOff();
-          Go(11);
+          go(On::kYes);
         }
         if (no_latch) {
           no_latch = false;
           AllSlotsOff();
-          Go(12);
+          go(On::kNo);
         }
         return;
-      default: ++messages; return;
     }
   }
 
@@ -190,7 +197,7 @@ class Model {
   void Show(int next) {
     state = next;
     number = std::to_string(next);
-    description = "STATE: " + descriptions_.at(static_cast<std::size_t>(next));
+    description = "STATE: " + DescriptionOf(next);
   }
   void Print(const Lines& lines) {
     transcript.insert(transcript.end(), lines.begin(), lines.end());
@@ -206,8 +213,6 @@ class Model {
     field_focused = false;
     (slot == 0 ? yes_latch : slot == 1 ? slot1_latch : no_latch) = true;
   }
-
-  std::array<std::string, 18> descriptions_;
 };
 
 // The flow, its fake window and the same player actions.
@@ -280,7 +285,7 @@ std::optional<std::string> Difference(const Subject& s, const Model& m) {
 
 std::optional<std::string> Play(const std::vector<Action>& actions) {
   Subject subject;
-  Model model(subject.session.sState);
+  Model model;
   if (auto d = Difference(subject, model)) return "at start-up: " + *d;
   for (std::size_t i = 0; i < actions.size(); ++i) {
     subject.Apply(actions[i]);
@@ -313,7 +318,13 @@ std::vector<Action> Shrink(std::vector<Action> actions) {
   return actions;
 }
 
+// While the flow and the paths table disagree, the model (which follows the
+// table) cannot agree with the flow either; PathsTable.FlowFollowsIt says why.
+#define SKIP_UNLESS_PATHS_AGREE() \
+  if (const std::string why = PathsSkipReason(); !why.empty()) GTEST_SKIP() << why
+
 TEST(ModelTest, RandomPlayAgreesWithTheModel) {
+  SKIP_UNLESS_PATHS_AGREE();
   constexpr std::uint32_t kRuns = 3000;
   for (std::uint32_t seed = 1; seed <= kRuns; ++seed) {
     const std::vector<Action> actions = RandomActions(seed);
@@ -328,14 +339,15 @@ TEST(ModelTest, RandomPlayAgreesWithTheModel) {
 
 // The model is only worth its agreement if it can disagree.
 TEST(ModelTest, ModelNoticesABrokenFlow) {
+  SKIP_UNLESS_PATHS_AGREE();
   Subject subject;
-  Model model(subject.session.sState);
-  for (int i = 0; i < 6; ++i) {
+  Model model;
+  for (int i = 0; i < TicksToPrompt(); ++i) {
     subject.Apply({Act::kTick});
     model.Apply({Act::kTick});
   }
   ASSERT_FALSE(Difference(subject, model));
-  subject.session.boFirstVisitToStatesHandler = true;  // as if MakeState(3) raised it
+  subject.session.boFirstVisitToStatesHandler = true;  // as if MakeState(prompt) raised it
   subject.Apply({Act::kTick});
   model.Apply({Act::kTick});
   EXPECT_EQ(Difference(subject, model), "transcript differs");  // the prompt, printed twice
@@ -343,9 +355,11 @@ TEST(ModelTest, ModelNoticesABrokenFlow) {
 
 // Runs that pass through the un-programmed states too: set from outside.
 TEST(ModelTest, UnprogrammedStateFromOutside) {
-  for (std::uint8_t state : {1, 5, 16, 18, 200}) {
+  SKIP_UNLESS_PATHS_AGREE();
+  for (const int number : StatesWithoutHandler()) {
+    const auto state = static_cast<std::uint8_t>(number);
     Subject subject;
-    Model model(subject.session.sState);
+    Model model;
     subject.session.bState = state;
     model.state = state;
     for (int i = 0; i < 5; ++i) {

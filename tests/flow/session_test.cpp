@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -9,29 +10,42 @@
 #include <vector>
 
 #include "blocks.h"
+#include "paths_check.h"
 #include "recording_window.h"
 
 namespace vorquat::testing {
 namespace {
 
+// The flow against the paths table, state by state: what a new state still
+// lacks. While this fails, every test that takes its paths from the table is
+// skipped rather than failing for the same reason.
+TEST(PathsTable, FlowFollowsIt) {
+  for (const std::string& problem : PathsProblems()) ADD_FAILURE() << problem;
+}
+
 class FlowTest : public ::testing::Test {
  protected:
   FlowTest() { window.Attach(session); }
+  void SetUp() override {
+    if (const std::string why = PathsSkipReason(); !why.empty()) GTEST_SKIP() << why;
+  }
 
   void StartUp() { testing::StartUp(session, window); }
 
-  // Ticks until state 3 has printed its prompt (the sixth tick).
+  // Ticks until the prompt has been printed.
   void ReachPrompt() {
     StartUp();
-    for (int i = 0; i < 6; ++i) session.Timer1Timer();
+    for (int i = 0; i < TicksToPrompt(); ++i) session.Timer1Timer();
     window.transcript.clear();
     window.calls.clear();
   }
 
   // Runs one tick and returns the transcript lines it appended.
-  Lines Tick() {
+  Lines Tick() { return Ticks(1); }
+  // Runs `count` ticks and returns the transcript lines they appended.
+  Lines Ticks(std::size_t count) {
     const std::size_t before = window.transcript.size();
-    session.Timer1Timer();
+    for (std::size_t i = 0; i < count; ++i) session.Timer1Timer();
     return Lines(window.transcript.begin() + static_cast<std::ptrdiff_t>(before),
                  window.transcript.end());
   }
@@ -62,21 +76,8 @@ TEST_F(FlowTest, FieldsStartZeroFalseOrEmpty) {
 
 TEST_F(FlowTest, FillSStateDescribesEveryState) {
   session.FillSState();
-  const std::map<int, std::string> assigned = {
-      {0, "GettingStarted-Session. Do whatever of 10-239 has not been put elsewhere"},
-      {3, "Prep for 490-fake parts of S10 which will be done by that when done."},
-      {6, "DealWithBranchForWinLoseContinue-490-EARLY bits of things to 620"},
-      {7, "Do LATER bits of one path through 590-620"},
-      {10, "DealWith380-489(GOTO 380 as good as GOTO 390)"},
-      {11, "DealWith360-369"},
-      {12, "DealWith240-359"},
-      {17, "DealWith370-376"},
-  };
   for (int n = 0; n <= kStatesAllowed; ++n) {
-    const auto it = assigned.find(n);
-    const std::string expected =
-        it != assigned.end() ? it->second : "State " + std::to_string(n) + " not assigned yet";
-    EXPECT_EQ(session.sState[static_cast<std::size_t>(n)], expected) << "state " << n;
+    EXPECT_EQ(session.sState[static_cast<std::size_t>(n)], DescriptionOf(n)) << "state " << n;
   }
 }
 
@@ -113,24 +114,22 @@ TEST_F(FlowTest, MakeStateShowsTheStateAndRaisesTheFlagOnlyOnAChange) {
   EXPECT_EQ(window.state_description, "STATE: ");
 }
 
-TEST_F(FlowTest, StartUpWalksToThePromptOnTheSixthTick) {
+TEST_F(FlowTest, StartUpWalksToThePrompt) {
   StartUp();
   EXPECT_EQ(window.state_number, "0");
-  EXPECT_EQ(window.state_description,
-            "STATE: GettingStarted-Session. Do whatever of 10-239 has not been put elsewhere");
+  EXPECT_EQ(window.state_description, "STATE: " + DescriptionOf(0));
 
-  const std::vector<int> walk = {0, 12, 11, 17, 10, 3};
+  const std::vector<int> walk = StartUpWalk();
   for (std::size_t i = 0; i < walk.size(); ++i) {
     EXPECT_EQ(session.bState, walk[i]) << "before tick " << i + 1;
     EXPECT_EQ(Tick(), Block(walk[i])) << "tick " << i + 1;
-    EXPECT_FALSE(window.input_enabled && i < 5);
+    EXPECT_FALSE(window.input_enabled && i + 1 < walk.size()) << "tick " << i + 1;
   }
-  EXPECT_EQ(window.transcript,
-            Concat({Block(0), Block(12), Block(11), Block(17), Block(10), Block(3)}));
-  EXPECT_EQ(session.bState, 3);
-  EXPECT_EQ(window.state_number, "3");
-  EXPECT_EQ(window.state_description,
-            "STATE: Prep for 490-fake parts of S10 which will be done by that when done.");
+  EXPECT_EQ(window.transcript, BlocksOf(walk));
+  const int prompt = PromptState();
+  EXPECT_EQ(session.bState, prompt);
+  EXPECT_EQ(window.state_number, std::to_string(prompt));
+  EXPECT_EQ(window.state_description, "STATE: " + DescriptionOf(prompt));
   EXPECT_TRUE(window.input_enabled);
   EXPECT_TRUE(window.input_focused);
   EXPECT_FALSE(session.boFirstVisitToStatesHandler);
@@ -138,18 +137,19 @@ TEST_F(FlowTest, StartUpWalksToThePromptOnTheSixthTick) {
   EXPECT_TRUE(window.messages.empty());
 
   // The field is enabled and focused before the prompt is printed.
-  const std::vector<std::string> last(window.calls.end() - 14, window.calls.end());
+  const auto printed = static_cast<std::ptrdiff_t>(Block(prompt).size());
+  const std::vector<std::string> last(window.calls.end() - printed - 2, window.calls.end());
   EXPECT_EQ(last[0], "enable input");
   EXPECT_EQ(last[1], "focus input");
 
-  EXPECT_TRUE(Tick().empty()) << "state 3 waits without an entry";
-  EXPECT_EQ(session.bState, 3);
+  EXPECT_TRUE(Tick().empty()) << "the prompt waits without an entry";
+  EXPECT_EQ(session.bState, prompt);
 }
 
 // One tick from a prepared state: every row of the paths table, and the
 // waits that the first-visit flag and the latches cause.
 struct PathCase {
-  const char* name;
+  std::string name;
   std::uint8_t from;
   bool first_visit;
   std::optional<std::string> entry;  // latched entry text, if any
@@ -184,49 +184,121 @@ TEST_P(PathTest, OneTick) {
   EXPECT_TRUE(window.messages.empty());
 }
 
-Lines WithOutcome(const char* line) { return Concat({Block(6), {line, ""}}); }
+Lines WithOutcome(const char* line) {
+  return Concat({Block(StateOfKind(Kind::kOutcome)), {line, ""}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PathTest,
-    ::testing::Values(
-        PathCase{"From0", 0, false, {}, 0, false, false, 12, Block(0), 0},
-        PathCase{"From12", 12, true, {}, 0, false, false, 11, Block(12), 0},
-        PathCase{"From12FlagLoweredWaits", 12, false, {}, 0, false, false, 12, {}, 0},
-        PathCase{"From11", 11, false, {}, 0, false, false, 17, Block(11), 0},
-        PathCase{"From17", 17, false, {}, 0, false, false, 10, Block(17), 0},
-        PathCase{"From10", 10, false, {}, 0, false, false, 3, Block(10), 0},
-        PathCase{"From3UpperW", 3, false, "W", 0, false, false, 6, {}, 1},
-        PathCase{"From3LowerL", 3, false, "l", 0, false, false, 6, {}, -1},
-        PathCase{"From3LowerG", 3, false, "g", 5, false, false, 6, {}, 0},
-        PathCase{"From3FirstVisitConsumesW", 3, true, "w", 0, false, false, 6, Block(3), 1},
-        PathCase{"From6Outcome0",
-                 6,
-                 true,
-                 {},
-                 0,
-                 false,
-                 false,
-                 10,
-                 WithOutcome("You decided to go on."),
-                 0},
-        PathCase{
-            "From6OutcomeLost", 6, true, {}, -1, false, false, 7, WithOutcome("You lost."), -1},
-        PathCase{"From6OutcomeWon", 6, true, {}, 1, false, false, 7, WithOutcome("You won."), 1},
-        PathCase{"From6FlagLoweredWaits", 6, false, {}, 1, false, false, 6, {}, 1},
-        PathCase{"From7Yes", 7, false, {}, 1, true, false, 11, {}, 1},
-        PathCase{"From7No", 7, false, {}, 1, false, true, 12, {}, 1},
-        PathCase{"From7YesAndNoEndsInNo", 7, false, {}, 1, true, true, 12, {}, 1},
-        PathCase{"From7EarlierClicksDoNotCount", 7, true, {}, 1, true, true, 7, Block(7), 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The rows, from the paths table: each state's ways out, by its kind.
+std::vector<PathCase> PathCases() {
+  std::vector<PathCase> cases;
+  const auto name = [](const StateRow& row, const char* what) {
+    return "From" + std::to_string(row.state) + what;
+  };
+  const auto to = [](const StateRow& row, On on) {
+    return static_cast<std::uint8_t>(Next(row.state, on));
+  };
+  for (const StateRow& row : Paths()) {
+    const auto from = static_cast<std::uint8_t>(row.state);
+    switch (row.kind) {
+      case Kind::kPassing:  // the flag is left as it was
+        cases.push_back(
+            {name(row, ""), from, false, {}, 0, false, false, to(row, On::kTick), row.block, 0});
+        break;
+      case Kind::kOnEntry:
+        cases.push_back(
+            {name(row, ""), from, true, {}, 0, false, false, to(row, On::kTick), row.block, 0});
+        cases.push_back(
+            {name(row, "FlagLoweredWaits"), from, false, {}, 0, false, false, from, {}, 0});
+        break;
+      case Kind::kPrompt:
+        cases.push_back(
+            {name(row, "UpperW"), from, false, "W", 0, false, false, to(row, On::kWon), {}, 1});
+        cases.push_back(
+            {name(row, "LowerL"), from, false, "l", 0, false, false, to(row, On::kLost), {}, -1});
+        cases.push_back(
+            {name(row, "LowerG"), from, false, "g", 5, false, false, to(row, On::kGoOn), {}, 0});
+        cases.push_back({name(row, "FirstVisitConsumesW"), from, true, "w", 0, false, false,
+                         to(row, On::kWon), row.block, 1});
+        break;
+      case Kind::kOutcome:
+        cases.push_back({name(row, "Outcome0"),
+                         from,
+                         true,
+                         {},
+                         0,
+                         false,
+                         false,
+                         to(row, On::kGoOn),
+                         WithOutcome("You decided to go on."),
+                         0});
+        cases.push_back({name(row, "OutcomeLost"),
+                         from,
+                         true,
+                         {},
+                         -1,
+                         false,
+                         false,
+                         to(row, On::kLost),
+                         WithOutcome("You lost."),
+                         -1});
+        cases.push_back({name(row, "OutcomeWon"),
+                         from,
+                         true,
+                         {},
+                         1,
+                         false,
+                         false,
+                         to(row, On::kWon),
+                         WithOutcome("You won."),
+                         1});
+        cases.push_back(
+            {name(row, "FlagLoweredWaits"), from, false, {}, 1, false, false, from, {}, 1});
+        break;
+      case Kind::kQuestion:
+        cases.push_back(
+            {name(row, "Yes"), from, false, {}, 1, true, false, to(row, On::kYes), {}, 1});
+        cases.push_back(
+            {name(row, "No"), from, false, {}, 1, false, true, to(row, On::kNo), {}, 1});
+        cases.push_back({name(row, "YesAndNoEndsInNo"),
+                         from,
+                         false,
+                         {},
+                         1,
+                         true,
+                         true,
+                         to(row, On::kNo),
+                         {},
+                         1});
+        cases.push_back({name(row, "EarlierClicksDoNotCount"),
+                         from,
+                         true,
+                         {},
+                         1,
+                         true,
+                         true,
+                         from,
+                         row.block,
+                         1});
+        break;
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathTest, ::testing::ValuesIn(PathCases()),
+                         [](const auto& info) { return info.param.name; });
 
 // What state 3 makes of one or more entries finished before its tick.
 struct EntryCase {
   const char* name;
   std::vector<std::string> entries;
-  std::uint8_t to;
+  int to;
   std::int8_t outcome;  // from 9, which no entry sets
   std::string upper_cased;
 };
+
+// Where the prompt goes on an entry.
+int After(On on) { return Next(PromptState(), on); }
 
 class EntryTest : public FlowTest, public ::testing::WithParamInterface<EntryCase> {};
 
@@ -245,18 +317,25 @@ TEST_P(EntryTest, AtThePrompt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, EntryTest,
-    ::testing::Values(EntryCase{"LowerW", {"w"}, 6, 1, "W"}, EntryCase{"UpperL", {"L"}, 6, -1, "L"},
-                      EntryCase{"LowerG", {"g"}, 6, 0, "G"}, EntryCase{"Empty", {""}, 3, 9, ""},
-                      EntryCase{"LeadingSpace", {" w"}, 3, 9, " W"},
-                      EntryCase{"TrailingSpace", {"w "}, 3, 9, "W "},
-                      EntryCase{"Doubled", {"ww"}, 3, 9, "WW"},
-                      EntryCase{"OtherLetter", {"x"}, 3, 9, "X"},
-                      EntryCase{"FullWidthW", {"\xEF\xBD\x97"}, 3, 9, "\xEF\xBD\x97"},
-                      EntryCase{"DottlessI", {"\xC4\xB1"}, 3, 9, "\xC4\xB1"},
-                      EntryCase{"SharpSAndMixed", {"a\xC3\x9F-z"}, 3, 9, "A\xC3\x9F-Z"},
-                      EntryCase{"LaterOfTwoWins", {"x", "g"}, 6, 0, "G"},
-                      EntryCase{"LaterOfTwoIgnored", {"w", "x"}, 3, 9, "X"}),
+    ::testing::Values(EntryCase{"LowerW", {"w"}, After(On::kWon), 1, "W"},
+                      EntryCase{"UpperL", {"L"}, After(On::kLost), -1, "L"},
+                      EntryCase{"LowerG", {"g"}, After(On::kGoOn), 0, "G"},
+                      EntryCase{"Empty", {""}, PromptState(), 9, ""},
+                      EntryCase{"LeadingSpace", {" w"}, PromptState(), 9, " W"},
+                      EntryCase{"TrailingSpace", {"w "}, PromptState(), 9, "W "},
+                      EntryCase{"Doubled", {"ww"}, PromptState(), 9, "WW"},
+                      EntryCase{"OtherLetter", {"x"}, PromptState(), 9, "X"},
+                      EntryCase{"FullWidthW", {"\xEF\xBD\x97"}, PromptState(), 9, "\xEF\xBD\x97"},
+                      EntryCase{"DottlessI", {"\xC4\xB1"}, PromptState(), 9, "\xC4\xB1"},
+                      EntryCase{"SharpSAndMixed", {"a\xC3\x9F-z"}, PromptState(), 9, "A\xC3\x9F-Z"},
+                      EntryCase{"LaterOfTwoWins", {"x", "g"}, After(On::kGoOn), 0, "G"},
+                      EntryCase{"LaterOfTwoIgnored", {"w", "x"}, PromptState(), 9, "X"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The states of a route but its last, the prompt or the question.
+std::vector<int> AllButLast(const std::vector<int>& route) {
+  return {route.begin(), route.end() - 1};
+}
 
 TEST_F(FlowTest, IgnoredEntryKeepsStateThreeWaitingForTheNext) {
   ReachPrompt();
@@ -264,39 +343,39 @@ TEST_F(FlowTest, IgnoredEntryKeepsStateThreeWaitingForTheNext) {
   EXPECT_TRUE(Tick().empty());
   EXPECT_TRUE(Tick().empty());
   window.Enter("l");
-  Tick();
-  EXPECT_EQ(Tick(), WithOutcome("You lost."));
-  EXPECT_EQ(session.bState, 7);
+  const std::vector<int> lost = Route(PromptState(), On::kLost);
+  EXPECT_EQ(Ticks(lost.size()), BlocksOf(AllButLast(lost), -1));
+  EXPECT_EQ(session.bState, lost.back());
 }
 
 TEST_F(FlowTest, WonRoundAsksAboutTheSetupAndYesKeepsIt) {
   ReachPrompt();
   window.Enter("w");
-  Tick();
-  EXPECT_EQ(Tick(), WithOutcome("You won."));
-  EXPECT_TRUE(window.input_enabled) << "still enabled until state 7";
+  const std::vector<int> won = Route(PromptState(), On::kWon);
+  EXPECT_EQ(Ticks(won.size()), BlocksOf(AllButLast(won), 1));
+  EXPECT_TRUE(window.input_enabled) << "still enabled until the question";
 
-  // State 7 disables the focused field, which finishes an empty entry.
-  EXPECT_EQ(Tick(), Block(7));
+  // The question disables the focused field, which finishes an empty entry.
+  const int question = QuestionState();
+  EXPECT_EQ(Tick(), Block(question));
   EXPECT_FALSE(window.input_enabled);
   EXPECT_TRUE(session.boInputReceived);
   EXPECT_EQ(session.sUserEntered, "");
   using Slot = RecordingWindow::Slot;
   EXPECT_EQ(window.buttons, (std::array<Slot, 3>{Slot{true, "Yes"}, {false, "---"}, {true, "No"}}));
 
-  EXPECT_TRUE(Tick().empty()) << "state 7 waits for a button";
+  EXPECT_TRUE(Tick().empty()) << "the question waits for a button";
   session.boBu0Clicked = true;
   EXPECT_TRUE(Tick().empty());
-  EXPECT_EQ(session.bState, 11);
+  const std::vector<int> yes = Route(question, On::kYes);
+  EXPECT_EQ(session.bState, yes.front());
   EXPECT_EQ(window.buttons,
             (std::array<Slot, 3>{Slot{false, "---"}, {false, "---"}, {false, "---"}}));
 
-  EXPECT_EQ(Tick(), Block(11));
-  EXPECT_EQ(Tick(), Block(17));
-  EXPECT_EQ(Tick(), Block(10));
-  // The empty entry latched by state 7 is consumed and ignored by the prompt's tick.
-  EXPECT_EQ(Tick(), Block(3));
-  EXPECT_EQ(session.bState, 3);
+  // The empty entry latched by the question is consumed and ignored by the
+  // prompt's tick.
+  EXPECT_EQ(Ticks(yes.size()), BlocksOf(yes));
+  EXPECT_EQ(session.bState, PromptState());
   EXPECT_FALSE(session.boInputReceived);
   EXPECT_TRUE(window.input_enabled && window.input_focused);
 }
@@ -304,31 +383,27 @@ TEST_F(FlowTest, WonRoundAsksAboutTheSetupAndYesKeepsIt) {
 TEST_F(FlowTest, LostRoundAndNoMakesANewSetup) {
   ReachPrompt();
   window.Enter("L");
-  Tick();
-  Tick();
-  Tick();
+  Ticks(static_cast<std::size_t>(TicksAfter(PromptState(), On::kLost)));
   session.boBu2Clicked = true;
   Tick();
-  EXPECT_EQ(session.bState, 12);
+  const std::vector<int> no = Route(QuestionState(), On::kNo);
+  EXPECT_EQ(session.bState, no.front());
   EXPECT_TRUE(session.boFirstVisitToStatesHandler);
-  Lines rest;
-  for (int i = 0; i < 5; ++i) {
-    const Lines appended = Tick();
-    rest.insert(rest.end(), appended.begin(), appended.end());
-  }
-  EXPECT_EQ(rest, Concat({Block(12), Block(11), Block(17), Block(10), Block(3)}));
+  EXPECT_EQ(Ticks(no.size()), BlocksOf(no));
 }
 
 TEST_F(FlowTest, GoOnRoundKeepsTheFieldAndConsumesAnEntryLatchedOnTheWay) {
   ReachPrompt();
   window.Enter("G");
-  Tick();
-  EXPECT_EQ(Tick(), WithOutcome("You decided to go on."));
+  const std::vector<int> route = Route(PromptState(), On::kGoOn);
+  const auto after = std::find(route.begin(), route.end(), StateOfKind(Kind::kOutcome)) + 1;
+  const std::vector<int> to_outcome(route.begin(), after), back(after, route.end());
+  EXPECT_EQ(Ticks(to_outcome.size() + 1), BlocksOf(to_outcome, 0));
   EXPECT_TRUE(window.input_enabled);
-  window.Enter("w");  // finished while the flow is in state 10
-  EXPECT_EQ(Tick(), Block(10));
-  EXPECT_EQ(Tick(), Block(3));
-  EXPECT_EQ(session.bState, 6) << "the latched entry is acted on right after the prompt";
+  window.Enter("w");  // finished while the flow is on its way back to the prompt
+  EXPECT_EQ(Ticks(back.size()), BlocksOf(back));
+  EXPECT_EQ(session.bState, After(On::kWon))
+      << "the latched entry is acted on right after the prompt";
   EXPECT_EQ(session.siF_inished, 1);
 }
 
@@ -336,19 +411,19 @@ TEST_F(FlowTest, TextTypedAfterTheLastEntryIsFinishedByStateSeven) {
   ReachPrompt();
   window.Enter("w");
   Tick();
-  window.Type("g");  // typed, not finished, while the flow is in state 6
-  Tick();
-  Tick();  // state 7 disables the field: "g" is latched
+  window.Type("g");  // typed, not finished, on the way to the question
+  // The question disables the field: "g" is latched.
+  Ticks(static_cast<std::size_t>(TicksAfter(PromptState(), On::kWon)) - 1);
   EXPECT_EQ(session.sUserEntered, "g");
   EXPECT_TRUE(window.input_text.empty());
   session.boBu0Clicked = true;
-  for (int i = 0; i < 4; ++i) Tick();  // 7, 11, 17, 10
-  EXPECT_EQ(Tick(), Block(3));
-  EXPECT_EQ(session.bState, 6);
+  const std::vector<int> yes = Route(QuestionState(), On::kYes);
+  Ticks(yes.size());  // the question, then the way back but the prompt
+  EXPECT_EQ(Tick(), Block(PromptState()));
+  EXPECT_EQ(session.bState, After(On::kGoOn));
   EXPECT_EQ(session.siF_inished, 0);
-  EXPECT_EQ(Tick(), WithOutcome("You decided to go on."));
-  EXPECT_EQ(Tick(), Block(10));
-  EXPECT_EQ(Tick(), Block(3));
+  const std::vector<int> go_on = Route(PromptState(), On::kGoOn);
+  EXPECT_EQ(Ticks(go_on.size()), BlocksOf(go_on, 0));
 }
 
 class UnprogrammedStateTest : public FlowTest, public ::testing::WithParamInterface<int> {};
@@ -380,7 +455,8 @@ TEST_P(UnprogrammedStateTest, EveryTickShowsTheMessageAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StatesWithoutHandler, UnprogrammedStateTest,
-                         ::testing::Values(1, 2, 4, 5, 8, 9, 13, 14, 15, 16, 18, 255));
+                         ::testing::ValuesIn(StatesWithoutHandler()),
+                         [](const auto& info) { return "State" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace vorquat::testing

@@ -4,12 +4,17 @@
 
 #include "window_driver.h"
 
+using vorquat::testing::On;
+
 // The player's typing and clicks, as real events on the real window.
 class InputTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { driver = std::make_unique<WindowDriver>(); }
+  void init() {
+    SKIP_UNLESS_PATHS_AGREE();
+    driver = std::make_unique<WindowDriver>();
+  }
   void cleanup() { driver.reset(); }
 
   // Every way the field may or may not finish an entry typed at the prompt.
@@ -82,7 +87,8 @@ class InputTest : public QObject {
       QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
     }
     driver->Tick();
-    QCOMPARE(driver->state(), finished ? 6 : 3);
+    const int prompt = vorquat::testing::PromptState();
+    QCOMPARE(driver->state(), finished ? vorquat::testing::Next(prompt, On::kWon) : prompt);
   }
 
   // A held Enter repeats its press (and, on X11, its release) until the real
@@ -106,8 +112,8 @@ class InputTest : public QObject {
     if (control == yes) {
       WindowDriver::Type(QStringLiteral("l"));
       WindowDriver::Press(Qt::Key_Return);
-      driver->Tick(3);  // the question
-      yes->setFocus();
+      driver->Tick(vorquat::testing::TicksAfter(vorquat::testing::PromptState(), On::kLost));
+      yes->setFocus();  // at the question
     } else {
       WindowDriver::Type(QStringLiteral("w"));
     }
@@ -140,7 +146,7 @@ class InputTest : public QObject {
     QVERIFY(driver->session().boInputReceived);
     driver->Tick();
     QVERIFY(!driver->session().boInputReceived);
-    QCOMPARE(driver->state(), 3);
+    QCOMPARE(driver->state(), vorquat::testing::PromptState());
     QCOMPARE(driver->LineCount(), lines);
   }
 
@@ -149,52 +155,64 @@ class InputTest : public QObject {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("outcome");
-    QTest::addColumn<QList<int>>("statesAfter");
     QTest::newRow("won, same setup") << "w"
                                      << "bu0"
-                                     << "You won." << QList<int>{11, 17, 10, 3};
+                                     << "You won.";
     QTest::newRow("lost, new setup") << "L"
                                      << "bu2"
-                                     << "You lost." << QList<int>{12, 11, 17, 10, 3};
+                                     << "You lost.";
     QTest::newRow("go on") << "g"
                            << ""
-                           << "You decided to go on." << QList<int>{10, 3};
+                           << "You decided to go on.";
   }
 
   void round() {
+    using namespace vorquat::testing;
     QFETCH(QString, entry);
     QFETCH(QString, answer);
     QFETCH(QString, outcome);
-    QFETCH(QList<int>, statesAfter);
+    const On on = entry.toUpper() == QLatin1String("W")   ? On::kWon
+                  : entry.toUpper() == QLatin1String("L") ? On::kLost
+                                                          : On::kGoOn;
+    const auto toQt = [](const Lines& lines) {
+      QStringList list;
+      for (const std::string& line : lines) list << QString::fromStdString(line);
+      return list;
+    };
     driver->ReachPrompt();
     WindowDriver::Type(entry);
     WindowDriver::Press(Qt::Key_Return);
+    // The entry's route, one state a tick, to the question or back to the prompt.
+    const std::vector<int> route = Route(PromptState(), on);
     driver->Tick();
-    QCOMPARE(driver->state(), 6);
+    QCOMPARE(driver->state(), route.front());
     const qsizetype before = driver->LineCount();
-    driver->Tick();
-    QCOMPARE(driver->LinesSince(before),
-             QStringList({"(Entered DoState6Things)", "(Dealing with EARLY STAGES of 490-620)",
-                          outcome, ""}));
-    if (!answer.isEmpty()) {
-      QCOMPARE(driver->state(), 7);
-      driver->Tick();
-      QCOMPARE(driver->LinesSince(before + 4).first(), QStringLiteral("(Entered DoState7Things)"));
-      QVERIFY(!driver->input()->isEnabled());
-      WindowDriver::Click(driver->button(answer.toLatin1().constData()));
-      driver->Tick();
-    } else {
-      QVERIFY(driver->input()->isEnabled());
-    }
-    QList<int> states = {driver->state()};
-    while (states.size() < 8 && states.last() != 3) {
+    QList<int> states;
+    for (std::size_t i = 0; i < route.size(); ++i) {
       driver->Tick();
       states << driver->state();
     }
-    QCOMPARE(states, statesAfter);
-    driver->Tick();  // the prompt
-    QCOMPARE(driver->Lines().mid(driver->Lines().size() - 12, 1),
-             QStringList{"(Entered DoState3Things)"});
+    QCOMPARE(states.mid(0, states.size() - 1), QList<int>(route.begin() + 1, route.end()));
+    QVERIFY(driver->LinesSince(before).contains(outcome));
+    const int outcomeValue = on == On::kWon ? 1 : on == On::kLost ? -1 : 0;
+    QCOMPARE(driver->LinesSince(before), toQt(BlocksOf(route, outcomeValue)));
+    if (!answer.isEmpty()) {
+      QCOMPARE(driver->state(), QuestionState());
+      QVERIFY(!driver->input()->isEnabled());
+      WindowDriver::Click(driver->button(answer.toLatin1().constData()));
+      const std::vector<int> back = Route(QuestionState(), answer == "bu0" ? On::kYes : On::kNo);
+      const qsizetype asked = driver->LineCount();
+      states.clear();
+      for (std::size_t i = 0; i <= back.size(); ++i) {
+        driver->Tick();
+        states << driver->state();
+      }
+      QCOMPARE(states, QList<int>(back.begin(), back.end()) << back.back());
+      QCOMPARE(driver->LinesSince(asked), toQt(BlocksOf(back)));
+    }
+    QCOMPARE(driver->state(), PromptState());
+    const QStringList prompt = toQt(Block(PromptState()));
+    QCOMPARE(driver->Lines().mid(driver->Lines().size() - prompt.size()), prompt);
     QVERIFY(driver->input()->isEnabled());
     QVERIFY(driver->input()->hasFocus());
   }
@@ -204,8 +222,9 @@ class InputTest : public QObject {
   void entryFinishedByStateSeven_data() {
     QTest::addColumn<QString>("typedAfterEnter");
     QTest::addColumn<int>("stateAfterPrompt");
-    QTest::newRow("nothing typed") << "" << 3;
-    QTest::newRow("g typed") << "g" << 6;
+    const int prompt = vorquat::testing::PromptState();
+    QTest::newRow("nothing typed") << "" << prompt;
+    QTest::newRow("g typed") << "g" << vorquat::testing::Next(prompt, On::kGoOn);
   }
 
   void entryFinishedByStateSeven() {
@@ -214,24 +233,27 @@ class InputTest : public QObject {
     driver->ReachPrompt();
     WindowDriver::Type(QStringLiteral("w"));
     WindowDriver::Press(Qt::Key_Return);
-    driver->Tick(2);  // 3 reads W, 6 says "You won."
+    using namespace vorquat::testing;
+    driver->Tick(TicksAfter(PromptState(), On::kWon) - 1);  // up to the question
     WindowDriver::Type(typedAfterEnter);
-    driver->Tick();  // 7 disables the field
+    driver->Tick();  // the question disables the field
     QVERIFY(driver->session().boInputReceived);
     QCOMPARE(QString::fromStdString(driver->session().sUserEntered), typedAfterEnter);
     QVERIFY(driver->input()->text().isEmpty());
     WindowDriver::Click(driver->button("bu0"));
-    driver->Tick(5);  // 7, 11, 17, 10, and 3 prints its prompt and reads the entry
+    // The way back, and the prompt prints its block and reads the entry.
+    driver->Tick(TicksAfter(QuestionState(), On::kYes));
     QCOMPARE(driver->state(), stateAfterPrompt);
     QVERIFY(!driver->session().boInputReceived);
   }
 
   void tabToYesAndEnterAnswersYes() {
     driver->ReachPrompt();
+    using namespace vorquat::testing;
     WindowDriver::Type(QStringLiteral("l"));
     WindowDriver::Press(Qt::Key_Return);
-    driver->Tick(3);
-    QCOMPARE(driver->state(), 7);
+    driver->Tick(TicksAfter(PromptState(), On::kLost));
+    QCOMPARE(driver->state(), QuestionState());
     QPushButton* yes = driver->button("bu0");
     for (int i = 0; i < 8 && !yes->hasFocus(); ++i) WindowDriver::Press(Qt::Key_Tab);
     QVERIFY(yes->hasFocus());
@@ -242,7 +264,7 @@ class InputTest : public QObject {
     WindowDriver::Press(Qt::Key_Return);
     QVERIFY(driver->session().boBu0Clicked);
     driver->Tick();
-    QCOMPARE(driver->state(), 11);
+    QCOMPARE(driver->state(), Next(QuestionState(), On::kYes));
     QCOMPARE(QApplication::focusWidget(), driver->window.get());
   }
 
@@ -251,6 +273,17 @@ class InputTest : public QObject {
   // had the focus when it opened gets it back, or the window itself if that
   // control was disabled meanwhile. Each message is held open over four ticks.
   void focusAfterAMessage_data() {
+    using namespace vorquat::testing;
+    // The states after each of four ticks along a route: it waits at its end.
+    const auto fourTicks = [](std::vector<int> route) {
+      if (route.empty()) return QList<int>();  // the table leads nowhere: skipped
+      while (route.size() < 4) route.push_back(route.back());
+      return QList<int>(route.begin(), route.begin() + 4);
+    };
+    const int prompt = PromptState();
+    const std::vector<int> walk = StartUpWalk();
+    const int beforePrompt = walk.size() >= 2 ? walk[walk.size() - 2] : 0;
+    const int question = QuestionState();
     QTest::addColumn<QString>("openedFrom");  // a button, or the control focused in state 5
     QTest::addColumn<int>("stateBehind");     // set once the message is open; -1 leaves the flow be
     QTest::addColumn<QList<int>>("statesWhileOpen");
@@ -262,19 +295,19 @@ class InputTest : public QObject {
     // Typing g and pressing Help finishes the entry; state 3 acts on it behind
     // the message and, back round to 3, focuses the field.
     QTest::newRow("Help after typing g")
-        << "buHelp" << -1 << QList<int>{6, 10, 3, 3} << "eUserInput"
+        << "buHelp" << -1 << fourTicks(Route(prompt, On::kGoOn)) << "eUserInput"
         << "buHelp"
         << "(improve this) Your job: Figure out layout of cave system, kill Vorquat. You have "
            "magic arrows.";
     QTest::newRow("Credits after typing g")
-        << "buCredits" << -1 << QList<int>{6, 10, 3, 3} << "eUserInput"
+        << "buCredits" << -1 << fourTicks(Route(prompt, On::kGoOn)) << "eUserInput"
         << "buCredits"
         << "(improve this) Created from Vorquat in \"Brindlecott\".";
     QTest::newRow("un-programmed, transcript focused")
-        << "meShowUser" << 10 << QList<int>{3, 3, 3, 3} << "eUserInput"
+        << "meShowUser" << beforePrompt << fourTicks(Route(beforePrompt, On::kTick)) << "eUserInput"
         << "meShowUser" << unprogrammed;
     QTest::newRow("un-programmed, the field disabled behind it")
-        << "eUserInput" << 7 << QList<int>{7, 7, 7, 7} << window << window << unprogrammed;
+        << "eUserInput" << question << fourTicks({question}) << window << window << unprogrammed;
   }
 
   void focusAfterAMessage() {
@@ -307,7 +340,7 @@ class InputTest : public QObject {
     } else {
       if (openedFrom == QLatin1String("meShowUser")) WindowDriver::Press(Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), openedFrom);
-      driver->session().bState = 5;
+      driver->session().bState = static_cast<std::uint8_t>(vorquat::testing::AnUnprogrammedState());
       driver->Tick();  // opens the message, and returns once it is closed
     }
     QCOMPARE(shown, text);

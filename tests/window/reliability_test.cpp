@@ -7,7 +7,9 @@
 
 namespace {
 
-QStringList ToQt(const vorquat::testing::Lines& lines) {
+using namespace vorquat::testing;
+
+QStringList ToQt(const Lines& lines) {
   QStringList list;
   for (const std::string& line : lines) list << QString::fromStdString(line);
   return list;
@@ -16,9 +18,6 @@ QStringList ToQt(const vorquat::testing::Lines& lines) {
 // Reads the transcript back as whole blocks and checks that each follows the
 // one before as the game's paths allow. Returns what is wrong, or nothing.
 QString BlockOrderProblem(const QStringList& lines) {
-  using vorquat::testing::Block;
-  const QMap<int, QList<int>> next = {{0, {12}}, {12, {11}}, {11, {17}},   {17, {10}},
-                                      {10, {3}}, {3, {6}},   {7, {11, 12}}};
   QList<int> allowed = {0};
   qsizetype at = 0;
   while (at < lines.size()) {
@@ -32,19 +31,23 @@ QString BlockOrderProblem(const QStringList& lines) {
       }
     }
     if (found < 0) return QStringLiteral("line %1 starts no block allowed here").arg(at + 1);
-    if (found == 6) {
+    const StateRow& row = *RowOf(found);
+    allowed.clear();
+    if (row.kind == Kind::kOutcome) {
       const QString outcome = lines.value(at);
       if (lines.value(at + 1) != QString()) return QStringLiteral("outcome without empty line");
-      if (outcome == QLatin1String("You decided to go on.")) {
-        allowed = {10};
-      } else if (outcome == QLatin1String("You won.") || outcome == QLatin1String("You lost.")) {
-        allowed = {7};
-      } else {
-        return QStringLiteral("line %1 is no outcome").arg(at + 1);
+      On on = On::kTick;
+      for (const On each : {On::kWon, On::kLost, On::kGoOn}) {
+        const int value = each == On::kWon ? 1 : each == On::kLost ? -1 : 0;
+        if (outcome == QString::fromStdString(OutcomeLine(value))) on = each;
       }
+      if (on == On::kTick) return QStringLiteral("line %1 is no outcome").arg(at + 1);
+      allowed = {Next(found, on)};
       at += 2;
     } else {
-      allowed = next.value(found);
+      for (const auto& [answer, next] : row.next) {
+        if (!allowed.contains(next)) allowed << next;
+      }
     }
   }
   return {};
@@ -57,7 +60,10 @@ class ReliabilityTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { driver = std::make_unique<WindowDriver>(); }
+  void init() {
+    SKIP_UNLESS_PATHS_AGREE();
+    driver = std::make_unique<WindowDriver>();
+  }
   void cleanup() { driver.reset(); }
 
   void randomEvents_data() {
@@ -138,7 +144,8 @@ class ReliabilityTest : public QObject {
           break;
         default: driver->Tick(static_cast<int>(random.bounded(4))); break;
       }
-      if (stateBefore == 7 && driver->state() != 7) ++answered;
+      const int question = QuestionState();
+      if (stateBefore == question && driver->state() != question) ++answered;
       // The focus comes back from a message at the window manager's pace; a
       // player waits for it before typing on.
       QVERIFY(QTest::qWaitFor([&] { return HasFocus(driver->window->windowHandle()); }));
@@ -147,14 +154,14 @@ class ReliabilityTest : public QObject {
       const int state = driver->state();
       QVERIFY2(!driver->button("bu1")->isEnabled(), "slot 1 is never on");
       for (const char* slot : {"bu0", "bu2"}) {
-        QVERIFY2(!driver->button(slot)->isEnabled() || state == 7,
+        QVERIFY2(!driver->button(slot)->isEnabled() || state == question,
                  qPrintable(QStringLiteral("%1 on in state %2").arg(slot).arg(state)));
       }
-      // On from state 3's entry until state 7's: 6 and 10 on the way, and 7
-      // until its first tick.
-      const bool sevenNotEntered = state == 7 && driver->session().boFirstVisitToStatesHandler;
-      QVERIFY2(!driver->input()->isEnabled() || state == 3 || state == 6 || state == 10 ||
-                   sevenNotEntered,
+      // On from the prompt's entry until the question's: the states on the
+      // way, and the question until its first tick.
+      const bool questionNotEntered =
+          state == question && driver->session().boFirstVisitToStatesHandler;
+      QVERIFY2(!driver->input()->isEnabled() || FieldOnStates().count(state) || questionNotEntered,
                qPrintable(QStringLiteral("input field on in state %1").arg(state)));
       if (typed && !fieldWasEnabled) QCOMPARE(driver->input()->text(), fieldBefore);
       const QString now = driver->transcript()->toPlainText();
@@ -191,7 +198,7 @@ class ReliabilityTest : public QObject {
     WindowDriver::Press(Qt::Key_Return);
     QVERIFY(driver->session().boInputReceived);
     driver->Tick();
-    QCOMPARE(driver->state(), 3);  // none of them is W, L or G
+    QCOMPARE(driver->state(), PromptState());  // none of them is W, L or G
     QVERIFY(!driver->session().boInputReceived);
     QVERIFY(driver->input()->text().isEmpty());
 
@@ -199,14 +206,15 @@ class ReliabilityTest : public QObject {
     WindowDriver::Type(QStringLiteral("w"));
     WindowDriver::Press(Qt::Key_Return);
     driver->Tick();
-    QCOMPARE(driver->state(), 6);
+    QCOMPARE(driver->state(), Next(PromptState(), On::kWon));
   }
 
   // A state without a handler shows its message on every tick, but never a
   // second one while the first is open.
   void unprogrammedMessagesDoNotPileUp() {
     driver->ReachPrompt();
-    driver->session().bState = 5;
+    const int unprogrammed = AnUnprogrammedState();
+    driver->session().bState = static_cast<std::uint8_t>(unprogrammed);
     QList<int> openAtOnce;
     const auto countOpen = [] {
       int open = 0;
@@ -228,7 +236,7 @@ class ReliabilityTest : public QObject {
     }
     QCOMPARE(text, QStringLiteral("An un-programmed State was entered.18b17a"));
     QCOMPARE(openAtOnce, QList<int>({1, 1}));
-    QCOMPARE(driver->state(), 5);
+    QCOMPARE(driver->state(), unprogrammed);
   }
 
   // Closing the window ends the event loop with 0 in any state, with or
@@ -251,8 +259,8 @@ class ReliabilityTest : public QObject {
     if (ticks == 9) {
       WindowDriver::Type(QStringLiteral("l"));
       WindowDriver::Press(Qt::Key_Return);
-      driver->Tick(3);
-      QCOMPARE(driver->state(), 7);
+      driver->Tick(TicksAfter(PromptState(), On::kLost));
+      QCOMPARE(driver->state(), QuestionState());
     } else if (ticks == 0) {
       driver.reset();
       driver = std::make_unique<WindowDriver>();
@@ -267,7 +275,7 @@ class ReliabilityTest : public QObject {
       }
       WhenMessageOpens([&](QMessageBox*) { driver->window->close(); });
       if (message == QLatin1String("unprogrammed")) {
-        driver->session().bState = 4;
+        driver->session().bState = static_cast<std::uint8_t>(AnUnprogrammedState());
       } else {
         WindowDriver::Click(driver->button(qPrintable(message)));
       }

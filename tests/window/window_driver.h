@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "paths_check.h"
 #include "pk4v_vorquat_u1.h"
 
 #if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
@@ -47,6 +48,15 @@ inline bool HasFocus(const QWindow* window) {
 #endif
   return true;
 }
+
+// For each test's init(): the tests take their states and routes from the
+// paths table, so while the flow disagrees with it they are skipped;
+// flow_tests' PathsTable.FlowFollowsIt says where the two differ.
+#define SKIP_UNLESS_PATHS_AGREE()                                                  \
+  do {                                                                             \
+    if (const std::string why = vorquat::testing::PathsSkipReason(); !why.empty()) \
+      QSKIP(why.c_str());                                                          \
+  } while (false)
 
 // Drives the real window the way a player does, with real key and mouse
 // events, and steps its timer on demand so that the test decides exactly
@@ -83,7 +93,8 @@ class WindowDriver {
       QCoreApplication::processEvents();
     }
   }
-  void ReachPrompt() { Tick(6); }
+  // Up to the tick on which the prompt is printed.
+  void ReachPrompt() { Tick(vorquat::testing::TicksToPrompt()); }
 
   QStringList Lines() const { return transcript()->toPlainText().split(u'\n'); }
   // The lines appended since `from` lines were there.

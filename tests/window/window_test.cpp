@@ -13,7 +13,10 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { driver = std::make_unique<WindowDriver>(); }
+  void init() {
+    SKIP_UNLESS_PATHS_AGREE();
+    driver = std::make_unique<WindowDriver>();
+  }
   void cleanup() { driver.reset(); }
 
   void caption() {
@@ -122,25 +125,30 @@ class WindowTest : public QObject {
     QVERIFY(use->height() > 2 * QFontMetrics(use->font()).height());
   }
 
-  // The real timer: the prompt arrives on the sixth tick, 200 ms apart, and
-  // a precise timer keeps that pace (a coarse one may stray by 5 %).
-  void promptOnTheSixthTick() {
+  // The real timer: the prompt arrives on its tick of the start-up walk,
+  // 200 ms apart, and a precise timer keeps that pace (a coarse one may stray
+  // by 5 %).
+  void promptOnItsTick() {
+    using namespace vorquat::testing;
     QList<int> statesAfterTick;
     connect(driver->timer(), &QTimer::timeout, this, [&] { statesAfterTick << driver->state(); });
     QCOMPARE(driver->timer()->interval(), 200);
     QCOMPARE(driver->timer()->timerType(), Qt::PreciseTimer);
     driver->timer()->start();
-    QTRY_VERIFY_WITH_TIMEOUT(statesAfterTick.size() >= 6, 5000);
-    QCOMPARE(statesAfterTick.mid(0, 6), QList<int>({12, 11, 17, 10, 3, 3}));
-    QCOMPARE(driver->control<QLabel>("laCurrentStateID")->text(), QStringLiteral("3"));
+    const int ticks = TicksToPrompt();
+    QTRY_VERIFY_WITH_TIMEOUT(statesAfterTick.size() >= ticks, 200 * ticks + 3800);
+    const std::vector<int> walk = StartUpWalk();
+    QList<int> expected(walk.begin() + 1, walk.end());
+    expected << PromptState();  // it waits there
+    QCOMPARE(statesAfterTick.mid(0, ticks), expected);
+    QCOMPARE(driver->control<QLabel>("laCurrentStateID")->text(), QString::number(PromptState()));
     QCOMPARE(driver->control<QLabel>("laStateString")->text(),
-             QStringLiteral(
-                 "STATE: Prep for 490-fake parts of S10 which will be done by that when done."));
+             QStringLiteral("STATE: ") + QString::fromStdString(DescriptionOf(PromptState())));
+    QStringList prompt;
+    for (const std::string& line : Block(PromptState())) prompt << QString::fromStdString(line);
     const QStringList lines = driver->Lines();
-    QCOMPARE(lines.first(), QStringLiteral("(Entered DoState0Things)"));
-    QCOMPARE(lines.mid(lines.size() - 4), QStringList({"Enter W, L or G for simulate \"Won\",",
-                                                       "  simulate \"Lost\" or simulate \"Go on,",
-                                                       "  do another round\".", ""}));
+    QCOMPARE(lines.first(), QString::fromStdString(Block(0).front()));
+    QCOMPARE(lines.mid(lines.size() - prompt.size()), prompt);
     QVERIFY(driver->input()->isEnabled());
     QVERIFY(driver->input()->hasFocus());
   }
@@ -153,7 +161,8 @@ class WindowTest : public QObject {
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
     // Lines are whole lines: empty ones show, nothing before the first one.
-    QCOMPARE(driver->Lines().size(), 8 + 6 + 5 + 4 + 12 + 12);
+    const auto walked = vorquat::testing::BlocksOf(vorquat::testing::StartUpWalk());
+    QCOMPARE(driver->Lines().size(), static_cast<qsizetype>(walked.size()));
     QCOMPARE(driver->Lines().at(7), QString());
 
     // The player clicks into the transcript and scrolls back to its top; the
@@ -166,7 +175,7 @@ class WindowTest : public QObject {
     WindowDriver::Type(QStringLiteral("w"));
     WindowDriver::Press(Qt::Key_Return);
     bar->setValue(0);
-    driver->Tick(2);  // 3 reads W, 6 prints its block
+    driver->Tick(2);  // the prompt reads W, the next state prints its block
     QVERIFY(driver->transcript()->textCursor().atEnd());
     QVERIFY(driver->transcript()->viewport()->rect().contains(driver->transcript()->cursorRect()));
   }
@@ -191,8 +200,9 @@ class WindowTest : public QObject {
     driver->ReachPrompt();
     WindowDriver::Type(QStringLiteral("w"));
     driver->Press(Qt::Key_Return);
-    driver->Tick(3);  // 3, 6, 7: the question
-    QCOMPARE(driver->state(), 7);
+    using namespace vorquat::testing;
+    driver->Tick(TicksAfter(PromptState(), On::kWon));  // to the question
+    QCOMPARE(driver->state(), QuestionState());
     QCOMPARE(driver->button("bu0")->text(), QStringLiteral("Yes"));
     QVERIFY(driver->button("bu0")->isEnabled());
     QCOMPARE(driver->button("bu1")->text(), QStringLiteral("---"));
@@ -208,7 +218,7 @@ class WindowTest : public QObject {
     driver->Click(driver->button("bu0"));
     QVERIFY(driver->button("bu0")->hasFocus());
     driver->Tick();
-    QCOMPARE(driver->state(), 11);
+    QCOMPARE(driver->state(), Next(QuestionState(), On::kYes));
     for (const char* name : {"bu0", "bu1", "bu2"}) {
       QVERIFY(!driver->button(name)->isEnabled());
       QCOMPARE(driver->button(name)->text(), QStringLiteral("---"));
