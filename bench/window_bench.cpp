@@ -27,10 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "pk4v_vorquat_u1.h"
 
 namespace {
 
+using vorquat::testing::Block;
+using vorquat::testing::PromptState;
+using vorquat::testing::QuestionState;
 using Clock = std::chrono::steady_clock;
 
 double NowMs() {
@@ -177,7 +181,19 @@ int Startup(const char* self, int runs) {
   return 0;
 }
 
+// The prompt is due on its tick of the start-up walk, 200 ms apart; the
+// margin is for the first tick's own work and the event loop's start.
+constexpr double kTickMs = 200;
+constexpr double kPromptMarginMs = 20;
+
+// The prompt's last line (its block ends with an empty line).
+QString PromptLastLine() {
+  const vorquat::testing::Lines& block = Block(PromptState());
+  return QString::fromStdString(block.size() >= 2 ? block[block.size() - 2] : block.back());
+}
+
 int TimeToPrompt(int runs) {
+  const QString last_line = PromptLastLine();
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer clock;
@@ -187,15 +203,16 @@ int TimeToPrompt(int runs) {
     auto* transcript = window->findChild<QPlainTextEdit*>(QStringLiteral("meShowUser"));
     const bool prompted = QTest::qWaitFor(
         [&] {
-          return window->session().bState == 3 &&
-                 transcript->document()->lastBlock().previous().text() ==
-                     QLatin1String("  do another round\".");
+          return window->session().bState == PromptState() &&
+                 transcript->document()->lastBlock().previous().text() == last_line;
         },
         10000);
     Require(prompted, "no prompt");
     times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
   }
   Report("time_to_prompt_ms", Median(times), "ms");
+  Report("time_to_prompt_target_ms", vorquat::testing::TicksToPrompt() * kTickMs + kPromptMarginMs,
+         "ms");
   return 0;
 }
 
@@ -245,12 +262,12 @@ int Idle(const std::string& kind, int seconds) {
   window->activateWindow();
   Require(QTest::qWaitForWindowActive(window), "the window was not activated");
   if (real) {
-    WaitForState(window, 3);
+    WaitForState(window, PromptState());
     QTest::qWait(300);  // the prompt's tick is over
     if (kind == "state7") {
       QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("w"));
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-      WaitForState(window, 7);
+      WaitForState(window, QuestionState());
       QTest::qWait(300);
     }
   }
@@ -270,7 +287,7 @@ int Memory(bool perLine) {
   std::unique_ptr<QWidget> holder;
   QWidget* window = MakeWindow("real", holder);
   window->show();
-  WaitForState(window, 3);
+  WaitForState(window, PromptState());
   QTest::qWait(300);
   Report("peak_rss_at_prompt_kb", static_cast<double>(StatusKb("VmHWM:")), "KiB");
   if (!perLine) return 0;
@@ -289,8 +306,10 @@ int Memory(bool perLine) {
   const long after = StatusKb("VmRSS:");
   const int added = transcript->document()->blockCount() - blocks_before;
   Report("rss_bytes_per_line", 1024.0 * static_cast<double>(after - before) / added, "bytes");
-  // State 10's lines: 455 characters in 12 lines.
-  Report("text_bytes_per_line", 455.0 / 12, "bytes");
+  // State 10's lines, as the player reads them.
+  double characters = 0;
+  for (const std::string& line : Block(10)) characters += static_cast<double>(line.size());
+  Report("text_bytes_per_line", characters / static_cast<double>(Block(10).size()), "bytes");
   return 0;
 }
 
@@ -312,7 +331,7 @@ int Paste() {
   window->show();
   window->activateWindow();
   Require(QTest::qWaitForWindowActive(window.get()), "the window was not activated");
-  WaitForState(window.get(), 3);
+  WaitForState(window.get(), PromptState());
   std::vector<double> ticks;
   QObject::connect(TimerOf(window.get()), &QTimer::timeout, [&] { ticks.push_back(NowMs()); });
   QTest::qWait(600);
@@ -332,7 +351,7 @@ int Paste() {
 int Pace(int ticks) {
   auto window = std::make_unique<Tpk4v_vorquat_f1>();
   window->show();
-  WaitForState(window.get(), 3);
+  WaitForState(window.get(), PromptState());
   std::vector<double> at;
   QObject::connect(TimerOf(window.get()), &QTimer::timeout, [&] { at.push_back(NowMs()); });
   while (at.size() <= static_cast<std::size_t>(ticks)) QTest::qWait(50);
@@ -347,12 +366,34 @@ int Pace(int ticks) {
   return 0;
 }
 
+constexpr const char* kUsage =
+    "usage: window_bench FIGURE [ARGS], one line \"name<TAB>value<TAB>unit\" a figure:\n"
+    "  startup [runs]       start-up to first paint, the window and its peers (10 runs)\n"
+    "  prompt [runs]        time from FormCreate to the prompt, and its target (5 runs)\n"
+    "  tick                 a block tick with repaint at 0, 100k and 1M lines\n"
+    "  idle KIND [seconds]  idle CPU: state3, state7, bare-field or bare-timer (60 s)\n"
+    "  memory [lines]       peak resident memory at the prompt; with lines, bytes a line\n"
+    "  memory-peer KIND     peak resident memory of minimal or minimal-text\n"
+    "  paste                the longest gap between ticks around a 1 MiB paste\n"
+    "  pace [ticks]         the real timer's gaps at the prompt (50 ticks)\n";
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // The arguments first: listing the figures needs no display.
   const std::string command = argc > 1 ? argv[1] : "";
   const std::string arg = argc > 2 ? argv[2] : "";
+  const std::vector<std::string> known = {"startup-child", "startup",     "prompt", "tick", "idle",
+                                          "memory",        "memory-peer", "paste",  "pace"};
+  if (command.empty() || command == "--help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (std::find(known.begin(), known.end(), command) == known.end()) {
+    std::fprintf(stderr, "window_bench: no figure \"%s\"\n%s", command.c_str(), kUsage);
+    return 2;
+  }
+  QApplication app(argc, argv);
   if (command == "startup-child") return StartupChild(arg);
   if (command == "startup") return Startup(argv[0], arg.empty() ? 10 : std::stoi(arg));
   if (command == "prompt") return TimeToPrompt(arg.empty() ? 5 : std::stoi(arg));
@@ -361,10 +402,5 @@ int main(int argc, char* argv[]) {
   if (command == "memory") return Memory(arg == "lines");
   if (command == "memory-peer") return MemoryPeer(arg.empty() ? "minimal" : arg);
   if (command == "paste") return Paste();
-  if (command == "pace") return Pace(arg.empty() ? 50 : std::stoi(arg));
-  std::fprintf(stderr,
-               "usage: window_bench startup [runs] | prompt [runs] | tick | idle "
-               "state3|state7|bare-field|bare-timer [seconds] | memory [lines] | memory-peer "
-               "minimal|minimal-text | paste | pace [ticks]\n");
-  return 2;
+  return Pace(arg.empty() ? 50 : std::stoi(arg));
 }
