@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "blocks.h"
 #include "null_window.h"
 #include "session.h"
 
@@ -16,11 +17,13 @@ void BM_TickThroughGames(benchmark::State& state) {
   session.MakeState(0);
   session.boFirstVisitToStatesHandler = true;
   const std::string entry = "w";
+  const int prompt = vorquat::testing::PromptState();
+  const int question = vorquat::testing::QuestionState();
   for (auto _ : state) {
-    if (session.bState == 3) {
+    if (session.bState == prompt) {
       session.boInputReceived = true;
       session.sUserEntered = entry;
-    } else if (session.bState == 7) {
+    } else if (session.bState == question) {
       session.boBu0Clicked = true;
     }
     session.Timer1Timer();
@@ -33,7 +36,7 @@ void BM_WaitingTick(benchmark::State& state) {
   vorquat::testing::NullWindow window;
   vorquat::Session session(window);
   session.FillSState();
-  session.MakeState(3);
+  session.MakeState(static_cast<std::uint8_t>(vorquat::testing::PromptState()));
   session.boFirstVisitToStatesHandler = false;
   for (auto _ : state) session.Timer1Timer();
 }
