@@ -271,21 +271,25 @@ class InputTest : public QObject {
   // The flow goes on behind a message and may move the window's focus there
   // (state 3 focuses the field); when the message closes, the control that
   // had the focus when it opened gets it back, or the window itself if that
-  // control was disabled meanwhile. Each message is held open over four ticks.
+  // control was disabled meanwhile. Each message is held open over four ticks,
+  // or as many as the flow takes to the end of its route, and one more.
   void focusAfterAMessage_data() {
     using namespace vorquat::testing;
-    // The states after each of four ticks along a route: it waits at its end.
-    const auto fourTicks = [](std::vector<int> route) {
+    // The states after each tick along a route, which waits at its end: over
+    // four ticks, and at least up to the tick on which its last state runs.
+    const auto whileOpen = [](std::vector<int> route) {
       if (route.empty()) return QList<int>();  // the table leads nowhere: skipped
-      while (route.size() < 4) route.push_back(route.back());
-      return QList<int>(route.begin(), route.begin() + 4);
+      const std::size_t ticks = std::max<std::size_t>(4, route.size() + 1);
+      while (route.size() < ticks) route.push_back(route.back());
+      return QList<int>(route.begin(), route.end());
     };
     const int prompt = PromptState();
     const std::vector<int> walk = StartUpWalk();
     const int beforePrompt = walk.size() >= 2 ? walk[walk.size() - 2] : 0;
     const int question = QuestionState();
-    QTest::addColumn<QString>("openedFrom");  // a button, or the control focused in state 5
-    QTest::addColumn<int>("stateBehind");     // set once the message is open; -1 leaves the flow be
+    QTest::addColumn<QString>(
+        "openedFrom");  // a button, or the control focused in an un-programmed state
+    QTest::addColumn<int>("stateBehind");  // set once the message is open; -1 leaves the flow be
     QTest::addColumn<QList<int>>("statesWhileOpen");
     QTest::addColumn<QString>("focusBehind");  // the window's focus just before the message closes
     QTest::addColumn<QString>("focusAfter");
@@ -295,19 +299,19 @@ class InputTest : public QObject {
     // Typing g and pressing Help finishes the entry; state 3 acts on it behind
     // the message and, back round to 3, focuses the field.
     QTest::newRow("Help after typing g")
-        << "buHelp" << -1 << fourTicks(Route(prompt, On::kGoOn)) << "eUserInput"
+        << "buHelp" << -1 << whileOpen(Route(prompt, On::kGoOn)) << "eUserInput"
         << "buHelp"
         << "(improve this) Your job: Figure out layout of cave system, kill Vorquat. You have "
            "magic arrows.";
     QTest::newRow("Credits after typing g")
-        << "buCredits" << -1 << fourTicks(Route(prompt, On::kGoOn)) << "eUserInput"
+        << "buCredits" << -1 << whileOpen(Route(prompt, On::kGoOn)) << "eUserInput"
         << "buCredits"
         << "(improve this) Created from Vorquat in \"Brindlecott\".";
     QTest::newRow("un-programmed, transcript focused")
-        << "meShowUser" << beforePrompt << fourTicks(Route(beforePrompt, On::kTick)) << "eUserInput"
+        << "meShowUser" << beforePrompt << whileOpen(Route(beforePrompt, On::kTick)) << "eUserInput"
         << "meShowUser" << unprogrammed;
     QTest::newRow("un-programmed, the field disabled behind it")
-        << "eUserInput" << question << fourTicks({question}) << window << window << unprogrammed;
+        << "eUserInput" << question << whileOpen({question}) << window << window << unprogrammed;
   }
 
   void focusAfterAMessage() {
@@ -327,7 +331,7 @@ class InputTest : public QObject {
         driver->session().bState = static_cast<std::uint8_t>(stateBehind);
         driver->session().boFirstVisitToStatesHandler = true;
       }
-      for (int tick = 0; tick < 4; ++tick) {
+      for (qsizetype tick = 0; tick < statesWhileOpen.size(); ++tick) {
         driver->Tick();
         states << driver->state();
       }
