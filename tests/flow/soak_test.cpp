@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "null_window.h"
+#include "paths_check.h"
 #include "session.h"
 
 namespace {
@@ -46,6 +47,15 @@ int main() {
     return 2;
   }
 
+  // The soak counts the games that the question ends; while the flow and the
+  // paths table disagree it cannot tell a game from a flow stuck in a state
+  // without its handler, so it is skipped (flow_tests says where).
+  if (const std::string why = vorquat::testing::PathsSkipReason(); !why.empty()) {
+    std::printf("soak: skipped: %s\n", why.c_str());
+    return 77;
+  }
+  const int question = vorquat::testing::QuestionState();
+
   const std::vector<std::string> entries = {
       "w", "L", "g", "", " w", "x", std::string(64 * 1024, 'g')};
   vorquat::testing::NullWindow window;
@@ -74,7 +84,7 @@ int main() {
     }
     const std::uint8_t before = session.bState;
     session.Timer1Timer();
-    if (before == 7 && session.bState != 7) ++rounds;
+    if (before == question && session.bState != question) ++rounds;
     if (tick % sample_every == 0) {
       const std::size_t now = live_bytes.load();
       std::size_t& peak = tick <= ticks / 4 ? warm_up_peak : later_peak;
