@@ -77,7 +77,8 @@ inline const std::vector<std::string>& PathsProblems() {
         if (!RowOf(next)) {
           found.push_back("state " + std::to_string(row.state) + "'s row in the paths table " +
                           "(tests/blocks.h) goes to state " + std::to_string(next) + " " +
-                          paths_check::Name(on) + ", which has no row");
+                          paths_check::Name(on) + ", which has no row: add state " +
+                          std::to_string(next) + "'s row");
         }
       }
     }
