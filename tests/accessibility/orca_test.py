@@ -11,6 +11,7 @@ rather than sleeping fixed times.
 """
 
 import itertools
+import json
 import os
 import re
 import subprocess
@@ -57,12 +58,13 @@ def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "80", text], check=True)
 
 
-def blocks_of(path):
-    """The transcript blocks as the tests write them down, by state."""
-    source = open(path, encoding="utf-8").read()
-    # The newline that closes a block's raw text ends its last line.
-    return {int(state): text.removesuffix("\n").split("\n")
-            for state, text in re.findall(r'\{(\d+), LinesOf\(R"\((.*?)\)"\)\}', source, re.S)}
+def paths_of(program):
+    """The game's paths as the tests write them down (tests/blocks.h): each
+    state's block, the outcome state and the route of each step played."""
+    paths = json.loads(subprocess.run([program], check=True, capture_output=True,
+                                      text=True).stdout)
+    paths["blocks"] = {int(state): lines for state, lines in paths["blocks"].items()}
+    return paths
 
 
 class Orca:
@@ -153,8 +155,9 @@ def active_window_is(window):
 
 
 def main():
-    program, settings, log, blocks_h = sys.argv[1:5]
-    blocks = blocks_of(blocks_h)
+    program, settings, log, paths_json = sys.argv[1:5]
+    paths = paths_of(paths_json)
+    blocks = paths["blocks"]
     # As on a player's desktop: nothing set that asks the program for its tree.
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
 
@@ -198,14 +201,12 @@ def main():
 
     # Every block heard once, whole, in the order printed, and shown on
     # the braille display the same way.
-    def block(state, outcome=None):
-        lines = blocks[state] + ([outcome, ""] if outcome else [])
-        return "\n".join(lines).strip()
-    new_round = [block(11), block(17), block(10), block(3)]
-    expected = ([block(0), block(12)] + new_round
-                + [block(6, "You won."), block(7)] + new_round
-                + [block(6, "You lost."), block(7), block(12)] + new_round
-                + [block(6, "You decided to go on."), block(10), block(3)])
+    def route(step, outcome=None):
+        return ["\n".join(blocks[state] + ([outcome, ""] if state == paths["outcome_state"]
+                                            else [])).strip()
+                for state in paths["routes"][step]]
+    expected = (route("start") + route("w", "You won.") + route("yes")
+                + route("l", "You lost.") + route("no") + route("g", "You decided to go on."))
     # Orca 43 speaks a block as a notification; Orca 48 speaks an
     # announcement as it is, and every block starts so.
     spoken_as = NOTIFICATION if ORCA_MAJOR < 48 else ""

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays the real program by keyboard with a real screen reader, Orca, and
-# checks what Orca said: orca_test.sh PROGRAM.
+# checks what Orca said: orca_test.sh PROGRAM PATHS_JSON, the second printing
+# the blocks and routes expected (tests/accessibility/paths_json.cpp).
 #
 # Orca's --replace, and its refusal to start beside another copy, act on
 # every process named orca of the same user on the whole machine, so the
@@ -52,4 +53,4 @@ DefaultModule espeak-ng
 CONF
 
 "$here/../window/on_desktop.sh" dbus-run-session -- \
-  "$here/orca_test.py" "$1" "$home/orca-settings" "$home/orca.log" "$here/../blocks.h"
+  "$here/orca_test.py" "$1" "$home/orca-settings" "$home/orca.log" "$2"

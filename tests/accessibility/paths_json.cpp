@@ -1,0 +1,53 @@
+// Prints the game's paths (tests/blocks.h) as JSON, for the tests written in
+// Python: each state's block, the outcome state, and the route of each step
+// of the screen-reader test's game, state by state.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "blocks.h"
+
+namespace {
+
+using namespace vorquat::testing;
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string List(const std::vector<int>& states) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < states.size(); ++i)
+    out += (i ? ", " : "") + std::to_string(states[i]);
+  return out + "]";
+}
+
+}  // namespace
+
+int main() {
+  std::string out = "{\n  \"blocks\": {";
+  for (std::size_t i = 0; i < Paths().size(); ++i) {
+    const StateRow& row = Paths()[i];
+    out += std::string(i ? ",\n    " : "\n    ") + Quoted(std::to_string(row.state)) + ": [";
+    for (std::size_t j = 0; j < row.block.size(); ++j)
+      out += (j ? ", " : "") + Quoted(row.block[j]);
+    out += "]";
+  }
+  const int prompt = PromptState();
+  const int question = QuestionState();
+  out += "\n  },\n  \"outcome_state\": " + std::to_string(StateOfKind(Kind::kOutcome)) + ",\n";
+  out += "  \"routes\": {\n    \"start\": " + List(StartUpWalk()) + ",\n";
+  out += "    \"w\": " + List(Route(prompt, On::kWon)) + ",\n";
+  out += "    \"l\": " + List(Route(prompt, On::kLost)) + ",\n";
+  out += "    \"g\": " + List(Route(prompt, On::kGoOn)) + ",\n";
+  out += "    \"yes\": " + List(Route(question, On::kYes)) + ",\n";
+  out += "    \"no\": " + List(Route(question, On::kNo)) + "\n  }\n}\n";
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}
