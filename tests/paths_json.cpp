@@ -1,12 +1,17 @@
 // Prints the game's paths (tests/blocks.h) as JSON, for the tests written in
 // Python: each state's block, the outcome state, and the route of each step
 // of the screen-reader test's game, state by state.
+//
+// While the flow and the table disagree it prints nothing and exits with 77,
+// the tests' code for "skipped" (paths_agree.sh passes it on): flow_tests'
+// PathsTable.FlowFollowsIt says where the two differ.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "blocks.h"
+#include "paths_check.h"
 
 namespace {
 
@@ -31,6 +36,10 @@ std::string List(const std::vector<int>& states) {
 }  // namespace
 
 int main() {
+  if (const std::string why = PathsSkipReason(); !why.empty()) {
+    std::fprintf(stderr, "skipped: %s\n", why.c_str());
+    return 77;
+  }
   std::string out = "{\n  \"blocks\": {";
   for (std::size_t i = 0; i < Paths().size(); ++i) {
     const StateRow& row = Paths()[i];
