@@ -31,10 +31,14 @@ export DISPLAY=":$(head -n 1 "$dir/display")"
 # own on the desktop (given an empty file it opens a dialog about it, a window
 # that sits under the pointer and can take the focus).
 printf '<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' >"$dir/rc.xml"
-openbox --config-file "$dir/rc.xml" >"$dir/wm.log" 2>&1 &
+# openbox announces itself on the root window early in its start, before it
+# handles any request; it runs its --startup command once it has taken over
+# the screen, right before it starts handling them. A window that asked for
+# the focus before that could wait for it for good.
+openbox --config-file "$dir/rc.xml" --startup "touch $dir/wm-ready" >"$dir/wm.log" 2>&1 &
 wm=$!
 pids+=("$wm")
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_runs() { [ -e "$dir/wm-ready" ] && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_for_event "$wm" wm_runs || { echo "on_desktop: openbox did not start" >&2; cat "$dir/wm.log" >&2; exit 1; }
 
 QT_QPA_PLATFORM=xcb "$@"
