@@ -3,14 +3,16 @@
 # desktop needs is there, in the folders the build was configured for, and
 # passes its validator:
 #
-#   install_test.sh BUILD_DIR BINDIR DATADIR MANDIR
+#   install_test.sh BUILD_DIR BINDIR DATADIR MANDIR SCREENSHOT_DIR
 #
-# (the full install folders, as GNUInstallDirs gives them).
+# (the full install folders, as GNUInstallDirs gives them; the screenshots
+# that the metainfo lists are in SCREENSHOT_DIR).
 set -euo pipefail
 build_dir=$1
 bindir=$2
 datadir=$3
 mandir=$4
+screenshots=$5
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
@@ -46,7 +48,8 @@ esac || { echo "FAIL  the launcher's Exec names '$command', which is not the ins
 # AppStream 1.0 warns about a missing homepage, and this project has none (its
 # documentation is the README in the checkout); its validator lets exactly that
 # check be lowered for a component that has no homepage. 0.16 has no such
-# check, and no <developer> element yet, which it reports as an unknown tag.
+# check. Each reads the developer from the element it knows, and reports the
+# other as unknown (0.16) or deprecated (1.0), which are infos.
 validate=(appstreamcli validate --no-net --pedantic)
 appstream=$(appstreamcli --version | sed -n 's/^AppStream version: *//p')
 case $appstream in
@@ -56,6 +59,21 @@ case $appstream in
 esac
 echo "AppStream $appstream"
 "${validate[@]}" "$metainfo" || failed=1
+
+# Each screenshot the metainfo lists is a file in the source tree, of the
+# size the metainfo gives.
+shots=0
+while read -r width height name; do
+  shots=$((shots + 1))
+  size=$(file -b "$screenshots/$name" 2>/dev/null | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1 \2/p')
+  if [ "$size" = "$width $height" ]; then
+    echo "ok    screenshot $name, $width x $height"
+  else
+    echo "FAIL  screenshot $name: the metainfo gives $width x $height, the file is ${size:-missing or no PNG}"
+    failed=1
+  fi
+done < <(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">[^<]*/\([^/<]*\)</image>.*|\1 \2 \3|p' "$metainfo")
+[ "$shots" -gt 0 ] || { echo "FAIL  the metainfo lists no screenshot"; failed=1; }
 
 # The manual page as lintian reads it: any warning from man fails.
 if command -v man >/dev/null; then
