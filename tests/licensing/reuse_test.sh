@@ -22,17 +22,19 @@ echo "reuse_test: $(reuse --version | head -n 1)"
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 cd "$source_dir"
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$source_dir" ]; then
   # The files a commit would hold: tracked, and new ones not ignored.
   git ls-files -z --cached --others --exclude-standard | xargs -0 -r ls -d 2>/dev/null |
     tar -cf - -T - | tar -xf - -C "$copy"
 else
-  # No git: everything but the build directories (.gitignore's list) and
-  # this build's own directory, wherever it is.
+  # Not a git checkout of its own (a tarball, a copy): everything but the
+  # build directories (.gitignore's list) and this build's, wherever it is.
   find . \( -path ./build -o -path "./${build_dir#"$source_dir"/}" -o -path './obj-*' \
     -o -name __pycache__ -o -name .git \) -prune -o \( -type f -o -type l \) -print0 |
     tar -cf - --null -T - | tar -xf - -C "$copy"
 fi
+
+[ -e "$copy/CMakeLists.txt" ] || { echo "reuse_test: found no source files in $source_dir" >&2; exit 1; }
 
 failed=0
 (cd "$copy" && reuse lint) || failed=1
