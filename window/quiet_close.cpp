@@ -1,5 +1,6 @@
 #include "quiet_close.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -24,7 +25,9 @@ QuietClose::QuietClose(QWidget* window) : window_(window) {
 }
 
 bool QuietClose::Defer(QCloseEvent* event) {
-  if (closingNow_ || !window_->isVisible() ||
+  // A player cannot close the window while a message is open (it is modal);
+  // a program's own close then goes through at once, message and all.
+  if (closingNow_ || !window_->isVisible() || QApplication::activeModalWidget() ||
       QGuiApplication::platformName() != QLatin1String("wayland"))
     return false;
   event->ignore();
