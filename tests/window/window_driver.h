@@ -151,13 +151,32 @@ class WindowDriver {
 // returned poll runs until it is deleted, or with `once` until one message.
 //
 // Qt 6.4 on Wayland races its own frame callback when a window is hidden
-// within a frame of its last paint (libwayland then aborts, in about one run
-// of the random play in twenty); a player never closes a message that fast,
-// so there a message stays open a few frames before `handle` runs.
+// within a frame of its last paint (see LetTheLastFrameComeBack); a player
+// never closes a message that fast, so there a message stays open a few
+// frames after it last painted (it paints again as it gains the focus)
+// before `handle` runs.
 inline QTimer* WatchMessages(std::function<void(QMessageBox*, bool focused)> handle,
                              bool once = false) {
   static const qint64 settleMs =
       QGuiApplication::platformName() == QLatin1String("wayland") ? 60 : 0;
+  // When a message last painted, whichever message it was.
+  struct MessagePaints : QObject {
+    QElapsedTimer since;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && qobject_cast<QMessageBox*>(widget->window()))
+          since.start();
+      }
+      return false;
+    }
+  };
+  static MessagePaints* const paints = [] {
+    auto* watch = new MessagePaints;
+    watch->since.start();
+    if (settleMs > 0) QCoreApplication::instance()->installEventFilter(watch);
+    return watch;
+  }();
   auto* poll = new QTimer;
   poll->setInterval(2);
   auto seen = std::make_shared<QPointer<QMessageBox>>();
@@ -171,7 +190,9 @@ inline QTimer* WatchMessages(std::function<void(QMessageBox*, bool focused)> han
       box->activateWindow();  // some window managers wait to be asked
     }
     const bool focused = HasFocus(box->windowHandle());
-    if ((!focused && shown->elapsed() < 3000) || shown->elapsed() < settleMs) return;
+    if ((!focused && shown->elapsed() < 3000) || shown->elapsed() < settleMs ||
+        paints->since.elapsed() < settleMs)
+      return;
     *seen = nullptr;
     if (once) {
       poll->stop();
