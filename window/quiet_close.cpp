@@ -25,6 +25,11 @@ QuietClose::QuietClose(QWidget* window) : window_(window) {
 }
 
 bool QuietClose::Defer(QCloseEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // Qt 6.8's plugin frees the callback under the lock its teardown takes.
+  Q_UNUSED(event);
+  return false;
+#else
   // A player cannot close the window while a message is open (it is modal);
   // a program's own close then goes through at once, message and all.
   if (closingNow_ || !window_->isVisible() || QApplication::activeModalWidget() ||
@@ -36,6 +41,7 @@ bool QuietClose::Defer(QCloseEvent* event) {
     quiet_.start();
   }
   return true;
+#endif
 }
 
 bool QuietClose::eventFilter(QObject* watched, QEvent* event) {

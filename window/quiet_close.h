@@ -7,8 +7,8 @@ class QCloseEvent;
 class QEvent;
 class QWidget;
 
-// Lets a window close, on Wayland, only once it has stood still for a few
-// frames. Qt 6.4's Wayland plugin takes a window's frame callback back on a
+// Lets a window close, on Wayland with Qt before 6.8, only once it has stood
+// still for a few frames. Qt 6.4's Wayland plugin takes a window's frame callback back on a
 // thread of its own and frees it there with no lock against the window's
 // teardown, which frees it too when the window is hidden: a window closed
 // while its last frame is being acknowledged frees that callback twice, and

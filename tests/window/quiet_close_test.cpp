@@ -2,9 +2,9 @@
 
 #include "window_driver.h"
 
-// Closing the window: on Wayland it goes only once nothing in the window has
-// painted for a moment (Qt 6.4's plugin aborts on a window hidden as its last
-// frame is acknowledged); elsewhere at once.
+// Closing the window: on Wayland with Qt before 6.8 it goes only once nothing
+// in the window has painted for a moment (Qt 6.4's plugin aborts on a window
+// hidden as its last frame is acknowledged); elsewhere at once.
 class QuietCloseTest : public QObject {
   Q_OBJECT
 
@@ -48,8 +48,10 @@ class QuietCloseTest : public QObject {
     driver->transcript()->viewport()->repaint();  // a paint right now
     QVERIFY(watch.lastPaint >= 0);
     driver->window->close();
-    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
-    if (wayland) {
+    // Qt 6.8's plugin has no such race, and the window closes at once there.
+    const bool waits = QGuiApplication::platformName() == QLatin1String("wayland") &&
+                       QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
+    if (waits) {
       QVERIFY2(driver->window->isVisible(), "closed within a frame of its last paint");
       QTRY_VERIFY(!driver->window->isVisible());
       // The pause is 100 ms by a timer that may fire 5 % early.
