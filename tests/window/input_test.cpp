@@ -83,6 +83,7 @@ class InputTest : public QObject {
     }
     driver->Tick();
     QCOMPARE(driver->state(), finished ? 6 : 3);
+    if (other) LetTheLastFrameComeBack();  // before the other window goes
   }
 
   // A held Enter repeats its press (and, on X11, its release) until the real
