@@ -155,11 +155,19 @@ Announcer::Announcer() {
   Q_UNUSED(installed);
 }
 
+// The note is the window's, as a message is: not a part of the transcript,
+// whose children are its own parts (its viewport and scroll bars), which a
+// screen reader walks as the player reviews the text.
 void Announcer::Announce(QWidget* about, const QString& text) {
   if (!QAccessible::isActive()) return;
   auto* note = new AnnouncementNote(about->window(), text);
   note->show();
-  QTimer::singleShot(kNoteLifetimeMs, note, &QObject::deleteLater);
+  // The note's own timer, so that its lifetime can be read off it.
+  auto* lifetime = new QTimer(note);
+  lifetime->setObjectName(QStringLiteral("lifetime"));
+  lifetime->setSingleShot(true);
+  QObject::connect(lifetime, &QTimer::timeout, note, &QObject::deleteLater);
+  lifetime->start(kNoteLifetimeMs);
 }
 
 #include "announcer.moc"

@@ -1,5 +1,6 @@
 #include "pk4v_vorquat_u1.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -142,6 +143,13 @@ bool Tpk4v_vorquat_f1::eventFilter(QObject* watched, QEvent* event) {
     default: break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// The player's close, or any other: on Wayland it waits until the window has
+// stopped painting for a moment (QuietClose).
+void Tpk4v_vorquat_f1::closeEvent(QCloseEvent* event) {
+  if (quietClose_.Defer(event)) return;
+  QWidget::closeEvent(event);
 }
 
 void Tpk4v_vorquat_f1::eUserInputEditingDone() {

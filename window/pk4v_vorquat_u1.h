@@ -7,9 +7,11 @@
 
 #include "accessible_window.h"
 #include "announcer.h"
+#include "quiet_close.h"
 #include "session.h"
 #include "window_ops.h"
 
+class QCloseEvent;
 class QEvent;
 class QLabel;
 class QObject;
@@ -36,6 +38,7 @@ class Tpk4v_vorquat_f1 : public QWidget, private vorquat::WindowOps {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormCreate();
@@ -69,6 +72,7 @@ class Tpk4v_vorquat_f1 : public QWidget, private vorquat::WindowOps {
 
   Announcer announcer_;
   AccessibleWindow accessibleWindow_;
+  QuietClose quietClose_{this};
   QStringList pendingLines_;  // printed in this tick, not yet in the transcript
   int transcriptLines_ = 0;
   QObject* enterPressedOn_ = nullptr;  // where the last Enter press went

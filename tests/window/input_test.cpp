@@ -89,6 +89,7 @@ class InputTest : public QObject {
     driver->Tick();
     const int prompt = vorquat::testing::PromptState();
     QCOMPARE(driver->state(), finished ? vorquat::testing::Next(prompt, On::kWon) : prompt);
+    if (other) LetTheLastFrameComeBack();  // before the other window goes
   }
 
   // A held Enter repeats its press (and, on X11, its release) until the real

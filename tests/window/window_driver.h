@@ -58,6 +58,39 @@ inline bool HasFocus(const QWindow* window) {
       QSKIP(why.c_str());                                                          \
   } while (false)
 
+// Qt 6.4's Wayland plugin takes a window's frame callback back on a thread of
+// its own and frees it there with no lock against the window's own teardown,
+// which frees it too: a window hidden or destroyed while its last frame is
+// being acknowledged frees that callback twice, and libwayland aborts
+// (`proxy->refcount > 0`) or the plugin's thread touches the freed window. A
+// frame is acknowledged within a frame or so of the paint that made it. The
+// game's window waits for such a pause before it closes (QuietClose), but a
+// test destroys its windows without closing them, right after its last
+// action, which has just painted. So, on Wayland, a test lets its windows
+// stand still until their last frame is surely back (no paint for
+// `kQuietMs`, several frames) before it destroys one.
+inline void LetTheLastFrameComeBack() {
+  if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+  constexpr qint64 kQuietMs = 100;
+  struct PaintWatch : QObject {
+    QElapsedTimer sincePaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      const QEvent::Type type = event->type();
+      if (type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::Expose)
+        sincePaint.start();
+      return false;
+    }
+  } watch;
+  watch.sincePaint.start();
+  QCoreApplication::instance()->installEventFilter(&watch);
+  QElapsedTimer waited;
+  waited.start();
+  // A window that never stops painting (none of ours) is torn down anyway.
+  while (watch.sincePaint.elapsed() < kQuietMs && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::instance()->removeEventFilter(&watch);
+}
+
 // Drives the real window the way a player does, with real key and mouse
 // events, and steps its timer on demand so that the test decides exactly
 // what happens between two ticks.
@@ -72,6 +105,9 @@ class WindowDriver {
     // up with the focus.
     QTRY_VERIFY(HasFocus(window->windowHandle()));
   }
+  ~WindowDriver() { LetTheLastFrameComeBack(); }
+  WindowDriver(const WindowDriver&) = delete;
+  WindowDriver& operator=(const WindowDriver&) = delete;
 
   template <typename T = QWidget>
   T* control(const char* name) const {
@@ -126,13 +162,32 @@ class WindowDriver {
 // returned poll runs until it is deleted, or with `once` until one message.
 //
 // Qt 6.4 on Wayland races its own frame callback when a window is hidden
-// within a frame of its last paint (libwayland then aborts, in about one run
-// of the random play in twenty); a player never closes a message that fast,
-// so there a message stays open a few frames before `handle` runs.
+// within a frame of its last paint (see LetTheLastFrameComeBack); a player
+// never closes a message that fast, so there a message stays open a few
+// frames after it last painted (it paints again as it gains the focus)
+// before `handle` runs.
 inline QTimer* WatchMessages(std::function<void(QMessageBox*, bool focused)> handle,
                              bool once = false) {
   static const qint64 settleMs =
       QGuiApplication::platformName() == QLatin1String("wayland") ? 60 : 0;
+  // When a message last painted, whichever message it was.
+  struct MessagePaints : QObject {
+    QElapsedTimer since;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && qobject_cast<QMessageBox*>(widget->window()))
+          since.start();
+      }
+      return false;
+    }
+  };
+  static MessagePaints* const paints = [] {
+    auto* watch = new MessagePaints;
+    watch->since.start();
+    if (settleMs > 0) QCoreApplication::instance()->installEventFilter(watch);
+    return watch;
+  }();
   auto* poll = new QTimer;
   poll->setInterval(2);
   auto seen = std::make_shared<QPointer<QMessageBox>>();
@@ -146,7 +201,9 @@ inline QTimer* WatchMessages(std::function<void(QMessageBox*, bool focused)> han
       box->activateWindow();  // some window managers wait to be asked
     }
     const bool focused = HasFocus(box->windowHandle());
-    if ((!focused && shown->elapsed() < 3000) || shown->elapsed() < settleMs) return;
+    if ((!focused && shown->elapsed() < 3000) || shown->elapsed() < settleMs ||
+        paints->since.elapsed() < settleMs)
+      return;
     *seen = nullptr;
     if (once) {
       poll->stop();

@@ -1,0 +1,435 @@
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFrame>
+#include <QPointer>
+
+#include "window_driver.h"
+
+using namespace vorquat::testing;
+
+// What a screen reader finds in the window and what it is told, and when,
+// read through Qt's own accessibility tree and the events Qt hands to its
+// AT-SPI bridge. Qt reports accessibility only while its bridge is up, so the
+// test runs on a desktop with a session bus and starts the accessibility bus
+// itself. The real screen reader's word is the Orca test (screen_reader);
+// this holds the same behaviours in seconds, deterministically.
+//
+// Qt 6.8 and later announce a block with an announcement event from the
+// transcript; older Qt has no such event, and the window makes a short-lived
+// notification object for each block instead. The tests say which they hold.
+namespace {
+
+// What the bridge was told: the event, where it came from, and its text.
+struct Told {
+  QAccessible::Event type;
+  QPointer<QObject> object;
+  QString text;
+};
+
+QList<Told>* told = nullptr;
+
+QAccessibleInterface* Interface(QObject* object) {
+  return QAccessible::queryAccessibleInterface(object);
+}
+
+// The text a note shows: that of the label it holds, which labels it too.
+QString NoteText(QAccessibleInterface* note) {
+  const auto labels = note->relations(QAccessible::Label);
+  if (labels.isEmpty()) return {};
+  QAccessibleTextInterface* text = labels.first().first->textInterface();
+  return text ? text->text(0, text->characterCount()) : QString();
+}
+
+void Record(QAccessibleEvent* event) {
+  if (!told) return;
+  Told entry{event->type(), event->object(), {}};
+  switch (event->type()) {
+    case QAccessible::TextInserted:
+      // Lines as the document has them: paragraph separators between them.
+      entry.text = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+      entry.text.replace(QChar::ParagraphSeparator, u'\n');
+      break;
+    case QAccessible::ObjectShow:
+      if (QAccessibleInterface* shown = event->accessibleInterface();
+          shown && shown->role() == QAccessible::Notification)
+        entry.text = NoteText(shown);
+      break;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    case QAccessible::Announcement:
+      entry.text = static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+      break;
+#endif
+    default: break;
+  }
+  told->append(entry);
+}
+
+// Where a block was announced: an announcement event (Qt 6.8) or a note shown.
+bool IsAnnouncement(const Told& entry) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  return entry.type == QAccessible::Announcement;
+#else
+  return entry.type == QAccessible::ObjectShow && !entry.text.isNull();
+#endif
+}
+
+QString EventName(QAccessible::Event type) {
+  switch (type) {
+    case QAccessible::Focus: return QStringLiteral("focus");
+    case QAccessible::ObjectShow: return QStringLiteral("shown");
+    case QAccessible::TextInserted: return QStringLiteral("text inserted");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    case QAccessible::Announcement: return QStringLiteral("announcement");
+#endif
+    default: return QStringLiteral("event 0x") + QString::number(int(type), 16);
+  }
+}
+
+QString Describe(const QList<Told>& entries) {
+  QStringList out;
+  for (const Told& entry : entries) {
+    QString what =
+        QStringLiteral("%1 on %2")
+            .arg(EventName(entry.type))
+            .arg(entry.object ? entry.object->objectName() + u'(' +
+                                    QLatin1String(entry.object->metaObject()->className()) + u')'
+                              : QStringLiteral("(gone)"));
+    if (!entry.text.isEmpty()) what += QStringLiteral(" \"%1\"").arg(entry.text.left(40));
+    out << what;
+  }
+  return out.join(QStringLiteral("; "));
+}
+
+// Every control of the form, as a screen reader has it at the W, L or G
+// prompt: role, name, description.
+struct Control {
+  const char* name;
+  QAccessible::Role role;
+  QString accessibleName;
+  QString description;
+};
+
+const QList<Control>& Controls() {
+  static const QList<Control> controls = {
+      {"Tpk4v_vorquat_f1", QAccessible::Client, "pk4v_vorquat vers:17 Nov 18-2240", ""},
+      {"eUserInput", QAccessible::EditableText, "Answer",
+       "Type W for won, L for lost or G for go on, then press Enter"},
+      {"meShowUser", QAccessible::EditableText, "Game transcript",
+       "Everything the game has said, the newest at the end"},
+      {"laTxtUserInputUse", QAccessible::StaticText,
+       "Press the Enter key after\nany answers are entered,\nto say \"answer complete\"", ""},
+      {"bu0", QAccessible::PushButton, "---", "Answer button"},
+      {"bu1", QAccessible::PushButton, "---", "Answer button"},
+      {"bu2", QAccessible::PushButton, "---", "Answer button"},
+      {"buHelp", QAccessible::PushButton, "Help", ""},
+      {"buCredits", QAccessible::PushButton, "Credits", ""},
+      {"Panel1", QAccessible::Grouping, "Status panel", ""},
+      {"laTxtNotNormallyVisible", QAccessible::StaticText, "Things the user doesn't usually see",
+       ""},
+      {"laTxtCurrentStateID", QAccessible::StaticText, "Current State ID", ""},
+      {"laCurrentStateID", QAccessible::StaticText, "3", "Current State ID"},
+      {"laMsg", QAccessible::StaticText, "", "Terms Done"},
+      {"laTxtMsg", QAccessible::StaticText, "Terms Done", ""},
+      {"laStateString", QAccessible::StaticText,
+       "STATE: Prep for 490-fake parts of S10 which will be done by that when done.",
+       "State description"},
+      {"Button1", QAccessible::PushButton, "Button1", ""},
+  };
+  return controls;
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "no session bus: run the test under dbus-run-session");
+    QVERIFY2(qEnvironmentVariable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == QLatin1String("1"),
+             "set QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, as the program does");
+    // Qt's bridge comes up once the accessibility bus is there; a desktop
+    // starts it at login, a test starts it itself.
+    bus.interface()->startService(QStringLiteral("org.a11y.Bus"));
+    QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "Qt's accessibility bridge did not come up",
+                              15000);
+  }
+
+  void init() {
+    SKIP_UNLESS_PATHS_AGREE();
+    driver = std::make_unique<WindowDriver>();
+    events.clear();
+    told = &events;
+    previous = QAccessible::installUpdateHandler(Record);
+  }
+
+  void cleanup() {
+    QAccessible::installUpdateHandler(previous);
+    told = nullptr;
+    driver.reset();
+  }
+
+  // Every control's role, name and description; a control added to the form
+  // needs its row.
+  void controls_data() {
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    for (const Control& control : Controls()) {
+      QTest::newRow(control.name) << int(control.role) << control.accessibleName
+                                  << control.description;
+    }
+  }
+
+  void controls() {
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    driver->ReachPrompt();
+    QWidget* const control = driver->control(QTest::currentDataTag());
+    QVERIFY(control);
+    QAccessibleInterface* const reader = Interface(control);
+    QVERIFY(reader && reader->isValid());
+    QCOMPARE(reader->role(), QAccessible::Role(role));
+    QCOMPARE(reader->text(QAccessible::Name), name);
+    QCOMPARE(reader->text(QAccessible::Description), description);
+  }
+
+  void everyControlHasARow() {
+    QStringList rows;
+    for (const Control& control : Controls()) rows << QString::fromLatin1(control.name);
+    QWidget* const panel = driver->control("Panel1");
+    for (QWidget* widget : driver->window->findChildren<QWidget*>()) {
+      if (widget->parentWidget() != driver->window.get() && widget->parentWidget() != panel)
+        continue;
+      if (widget->objectName().isEmpty()) continue;  // the announcer's notes
+      QVERIFY2(rows.contains(widget->objectName()), qPrintable(widget->objectName()));
+    }
+  }
+
+  // The answer buttons say what they are for in every state, and their
+  // captions are their names.
+  void answerButtonsAtTheQuestion() {
+    driver->ReachPrompt();
+    WindowDriver::Type(QStringLiteral("w"));
+    WindowDriver::Press(Qt::Key_Return);
+    driver->Tick(TicksAfter(PromptState(), On::kWon));
+    QCOMPARE(driver->state(), QuestionState());
+    const QList<std::pair<const char*, QString>> buttons = {
+        {"bu0", "Yes"}, {"bu1", "---"}, {"bu2", "No"}};
+    for (const auto& [name, caption] : buttons) {
+      QAccessibleInterface* const button = Interface(driver->button(name));
+      QCOMPARE(button->text(QAccessible::Name), caption);
+      QCOMPARE(button->text(QAccessible::Description), QStringLiteral("Answer button"));
+      QCOMPARE(button->state().disabled, caption == QLatin1String("---"));
+    }
+  }
+
+  // A plain frame is a border to Qt, a frame (a top-level window) to AT-SPI;
+  // the status panel is a grouping inside the window, whose controls are its
+  // children, so that a screen reader names the panel as the focus enters it.
+  void statusPanelIsAGroupingOfItsControls() {
+    QAccessibleInterface* const window = Interface(driver->window.get());
+    QAccessibleInterface* const panel = Interface(driver->control("Panel1"));
+    QCOMPARE(panel->role(), QAccessible::Grouping);
+    QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Status panel"));
+    QCOMPARE(panel->parent(), window);
+    QVERIFY(window->indexOfChild(panel) >= 0);
+    QStringList children;
+    for (int i = 0; i < panel->childCount(); ++i) {
+      QAccessibleInterface* const child = panel->child(i);
+      QCOMPARE(child->parent(), panel);
+      children << child->object()->objectName();
+    }
+    QCOMPARE(children,
+             QStringList({"laTxtNotNormallyVisible", "laTxtCurrentStateID", "laCurrentStateID",
+                          "laMsg", "laTxtMsg", "laStateString", "Button1"}));
+
+    // Tab from the transcript into the panel: the focus is Button1, inside it.
+    driver->ReachPrompt();
+    WindowDriver::Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("meShowUser"));
+    WindowDriver::Press(Qt::Key_Tab);
+    QAccessibleInterface* const focused = window->focusChild();
+    QVERIFY(focused);
+    QCOMPARE(focused->object(), driver->control("Button1"));
+    QCOMPARE(focused->parent(), panel);
+  }
+
+  // At the question (state 7) it goes into the transcript, and is announced,
+  // before the field is disabled and the focus goes to the window: a screen
+  // reader speaks the question, then the window.
+  void questionBeforeTheFocusMoves_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("won") << "w";
+    QTest::newRow("lost") << "L";
+  }
+
+  void questionBeforeTheFocusMoves() {
+    QFETCH(QString, entry);
+    driver->ReachPrompt();
+    WindowDriver::Type(entry);
+    WindowDriver::Press(Qt::Key_Return);
+    const On on = entry == QLatin1String("w") ? On::kWon : On::kLost;
+    driver->Tick(TicksAfter(PromptState(), on) - 1);  // the prompt reads it, the outcome is said
+    QVERIFY(driver->input()->hasFocus());
+    events.clear();
+    driver->Tick();  // the question
+    QCOMPARE(driver->state(), QuestionState());
+    const QString question = QStringLiteral("Same setup as before? Use buttons");
+    qsizetype inserted = -1;
+    qsizetype announced = -1;
+    qsizetype focused = -1;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+      const Told& entry = events.at(i);
+      if (entry.type == QAccessible::TextInserted && entry.object == driver->transcript() &&
+          entry.text.contains(question) && inserted < 0)
+        inserted = i;
+      if (IsAnnouncement(entry) && entry.text.contains(question) && announced < 0) announced = i;
+      if (entry.type == QAccessible::Focus && entry.object == driver->window.get() && focused < 0)
+        focused = i;
+    }
+    const QByteArray all = Describe(events).toUtf8();
+    QVERIFY2(focused >= 0, "the focus never went to the window: " + all);
+    QVERIFY2(inserted >= 0 && inserted < focused,
+             "the question reached the transcript after the focus moved: " + all);
+    QVERIFY2(announced >= 0 && announced < focused,
+             "the question was announced after the focus moved: " + all);
+  }
+
+  // Each block is announced once, whole, as it reaches the transcript: on
+  // Qt 6.8 as an announcement from the transcript (a text, which screen
+  // readers do not throttle), before as a note of the window.
+  void eachBlockIsAnnouncedOnce() {
+    driver->Tick(TicksToPrompt());  // to the prompt: a block a tick
+    QStringList inserted;
+    QStringList announced;
+    for (const Told& entry : events) {
+      if (entry.type == QAccessible::TextInserted && entry.object == driver->transcript())
+        inserted << entry.text.trimmed();
+      if (IsAnnouncement(entry)) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QCOMPARE(entry.object, driver->transcript());
+#else
+        QCOMPARE(entry.object->parent(), driver->window.get());
+#endif
+        announced << entry.text;
+      }
+    }
+    QCOMPARE(inserted.size(), TicksToPrompt());
+    QCOMPARE(announced, inserted);
+    QVERIFY(announced.first().startsWith(QString::fromStdString(Block(0).front())));
+    const Lines& prompt = Block(PromptState());
+    QVERIFY(announced.last().endsWith(QString::fromStdString(prompt.at(prompt.size() - 2))));
+  }
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+  // Before Qt 6.8: what a note is to a screen reader, and where it sits. It
+  // is a child of the window, not of the transcript: the window speaks, as
+  // with a message, and the transcript's children are its own parts. It has
+  // no name, and holds one label with the block, which also labels it (Orca
+  // speaks a note by its label and shows in braille the labels inside it
+  // that its name does not hold). It takes no pixel, click or focus.
+  void aNoteIsAnUnnamedNotificationOfTheWindow() {
+    driver->Tick();  // the welcome block
+    QAccessibleInterface* const window = Interface(driver->window.get());
+    QList<QAccessibleInterface*> notes;
+    for (int i = 0; i < window->childCount(); ++i) {
+      if (window->child(i)->role() == QAccessible::Notification) notes << window->child(i);
+    }
+    QCOMPARE(notes.size(), 1);
+    QAccessibleInterface* const note = notes.first();
+    QCOMPARE(note->parent(), window);
+    QWidget* const noteWidget = qobject_cast<QWidget*>(note->object());
+    QVERIFY(noteWidget);
+    QCOMPARE(noteWidget->parentWidget(), driver->window.get());
+    QAccessibleInterface* const transcript = Interface(driver->transcript());
+    for (int i = 0; i < transcript->childCount(); ++i)
+      QVERIFY(transcript->child(i)->role() != QAccessible::Notification);
+
+    QCOMPARE(note->text(QAccessible::Name), QString());
+    QCOMPARE(note->text(QAccessible::Description), QString());
+    QVERIFY(!note->state().invisible);
+    QVERIFY(!note->state().focusable);
+    QCOMPARE(note->childCount(), 1);
+    QAccessibleInterface* const label = note->child(0);
+    QCOMPARE(label->role(), QAccessible::StaticText);
+    QCOMPARE(label->text(QAccessible::Name), QString());
+    QCOMPARE(note->relations(QAccessible::Label).size(), 1);
+    QCOMPARE(note->relations(QAccessible::Label).first().first, label);
+    QCOMPARE(NoteText(note), driver->transcript()->toPlainText().trimmed());
+
+    for (QWidget* widget : {noteWidget, qobject_cast<QWidget*>(label->object())}) {
+      QCOMPARE(widget->geometry(), QRect(0, 0, 0, 0));
+      QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
+      QVERIFY(widget->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+  }
+
+  // Before Qt 6.8: each note lives 10 s, long enough for a screen reader that
+  // lags, and is then removed, from the window and from the tree, so that
+  // notes never pile up over a game. The note's own timer gives its lifetime;
+  // the test fires it instead of waiting.
+  void notesGoAwayAfterTenSeconds() {
+    QAccessibleInterface* const window = Interface(driver->window.get());
+    const int childrenBefore = window->childCount();
+    const int blocks = TicksToPrompt();  // a block a tick
+    driver->Tick(blocks);
+    const QList<QWidget*> notes = NoteWidgets();
+    QCOMPARE(notes.size(), blocks);
+    QCOMPARE(window->childCount(), childrenBefore + blocks);
+    QList<QTimer*> lifetimes;
+    for (QWidget* note : notes) {
+      auto* lifetime = note->findChild<QTimer*>(QStringLiteral("lifetime"));
+      QVERIFY2(lifetime, "a note without its lifetime stays for good");
+      QVERIFY(lifetime->isActive());
+      QVERIFY(lifetime->isSingleShot());
+      QCOMPARE(lifetime->interval(), 10'000);
+      QVERIFY(lifetime->remainingTime() > 9'000);
+      lifetimes << lifetime;
+    }
+    // Their time is up: one, then the rest.
+    QPointer<QWidget> first = notes.first();
+    QMetaObject::invokeMethod(lifetimes.first(), "timeout", Qt::DirectConnection);
+    QTRY_VERIFY2(!first, "a note outlived its lifetime");
+    QCOMPARE(NoteWidgets().size(), blocks - 1);
+    for (qsizetype i = 1; i < lifetimes.size(); ++i)
+      QMetaObject::invokeMethod(lifetimes.at(i), "timeout", Qt::DirectConnection);
+    QTRY_VERIFY2(NoteWidgets().isEmpty(), "notes outlived their lifetime");
+    QCOMPARE(window->childCount(), childrenBefore);
+    for (int i = 0; i < window->childCount(); ++i)
+      QVERIFY(window->child(i)->role() != QAccessible::Notification);
+  }
+#else
+  // Qt 6.8 and later: the announcement is an event, and the window makes no
+  // object of its own for it.
+  void noObjectIsMadeForAnAnnouncement() {
+    QAccessibleInterface* const window = Interface(driver->window.get());
+    const int childrenBefore = window->childCount();
+    const qsizetype widgetsBefore = driver->window->findChildren<QWidget*>().size();
+    driver->Tick(TicksToPrompt());
+    QCOMPARE(window->childCount(), childrenBefore);
+    QCOMPARE(driver->window->findChildren<QWidget*>().size(), widgetsBefore);
+  }
+#endif
+
+ private:
+  QList<QWidget*> NoteWidgets() const {
+    QList<QWidget*> notes;
+    for (QWidget* child : driver->window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (QAccessibleInterface* reader = Interface(child);
+          reader && reader->role() == QAccessible::Notification)
+        notes << child;
+    }
+    return notes;
+  }
+
+  std::unique_ptr<WindowDriver> driver;
+  QList<Told> events;
+  QAccessible::UpdateHandler previous = nullptr;
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"

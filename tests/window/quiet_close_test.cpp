@@ -1,0 +1,75 @@
+#include <QElapsedTimer>
+
+#include "window_driver.h"
+
+// Closing the window: on Wayland with Qt before 6.8 it goes only once nothing
+// in the window has painted for a moment (Qt 6.4's plugin aborts on a window
+// hidden as its last frame is acknowledged); elsewhere at once.
+class QuietCloseTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The test closes windows with no event loop of the application's running.
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void init() {
+    SKIP_UNLESS_PATHS_AGREE();
+    driver = std::make_unique<WindowDriver>();
+  }
+  void cleanup() { driver.reset(); }
+
+  // The player closes the window as the game prints: whatever it painted
+  // last, the window is hidden only after a pause of several frames.
+  void closeWaitsForThePaintsToStop_data() {
+    QTest::addColumn<int>("ticks");  // printed just before the close
+    QTest::newRow("at start") << 0;
+    QTest::newRow("as the game prints") << 3;
+    QTest::newRow("at the prompt") << vorquat::testing::TicksToPrompt();
+  }
+
+  void closeWaitsForThePaintsToStop() {
+    QFETCH(int, ticks);
+    struct Watch : QObject {
+      QWidget* window = nullptr;
+      QElapsedTimer clock;
+      qint64 lastPaint = -1;
+      qint64 hidden = -1;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == window) {
+          if (event->type() == QEvent::Paint) lastPaint = clock.elapsed();
+          if (event->type() == QEvent::Hide && widget == window && hidden < 0)
+            hidden = clock.elapsed();
+        }
+        return false;
+      }
+    } watch;
+    watch.window = driver->window.get();
+    watch.clock.start();
+    QCoreApplication::instance()->installEventFilter(&watch);
+    driver->Tick(ticks);
+    driver->transcript()->viewport()->repaint();  // a paint right now
+    QVERIFY(watch.lastPaint >= 0);
+    driver->window->close();
+    // Qt 6.8's plugin has no such race, and the window closes at once there.
+    const bool waits = QGuiApplication::platformName() == QLatin1String("wayland") &&
+                       QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
+    if (waits) {
+      QVERIFY2(driver->window->isVisible(), "closed within a frame of its last paint");
+      QTRY_VERIFY(!driver->window->isVisible());
+      // The pause is 100 ms by a timer that may fire 5 % early.
+      QVERIFY2(watch.hidden - watch.lastPaint >= 95,
+               qPrintable(QStringLiteral("hidden %1 ms after the last paint")
+                              .arg(watch.hidden - watch.lastPaint)));
+    } else {
+      QVERIFY(!driver->window->isVisible());
+    }
+    QCoreApplication::instance()->removeEventFilter(&watch);
+  }
+
+ private:
+  std::unique_ptr<WindowDriver> driver;
+};
+
+QTEST_MAIN(QuietCloseTest)
+#include "quiet_close_test.moc"

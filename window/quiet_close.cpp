@@ -1,0 +1,53 @@
+#include "quiet_close.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace {
+
+// Several frames at 60 Hz: the compositor has long acknowledged the last one.
+constexpr int kQuietMs = 100;
+
+}  // namespace
+
+QuietClose::QuietClose(QWidget* window) : window_(window) {
+  quiet_.setSingleShot(true);
+  quiet_.setInterval(kQuietMs);
+  connect(&quiet_, &QTimer::timeout, this, [this] {
+    QCoreApplication::instance()->removeEventFilter(this);
+    closingNow_ = true;
+    window_->close();
+    closingNow_ = false;
+  });
+}
+
+bool QuietClose::Defer(QCloseEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // Qt 6.8's plugin frees the callback under the lock its teardown takes.
+  Q_UNUSED(event);
+  return false;
+#else
+  // A player cannot close the window while a message is open (it is modal);
+  // a program's own close then goes through at once, message and all.
+  if (closingNow_ || !window_->isVisible() || QApplication::activeModalWidget() ||
+      QGuiApplication::platformName() != QLatin1String("wayland"))
+    return false;
+  event->ignore();
+  if (!quiet_.isActive()) {
+    QCoreApplication::instance()->installEventFilter(this);
+    quiet_.start();
+  }
+  return true;
+#endif
+}
+
+bool QuietClose::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) {
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window_)
+      quiet_.start();
+  }
+  return false;
+}
