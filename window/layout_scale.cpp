@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -41,11 +42,15 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
   window_->installEventFilter(this);
   frameWait_.setInterval(20);
   connect(&frameWait_, &QTimer::timeout, this, [this] {
-    if (window_->frameGeometry() != window_->geometry()) {
-      frameWait_.stop();
-      Place();
-    } else if (++frameChecks_ == 250) {
+    const QWindow* handle = window_->windowHandle();
+    if (++frameChecks_ == 250) {
       frameWait_.stop();  // a platform without frames, or one that never says
+    } else if (handle && !handle->frameMargins().isNull()) {
+      // A window manager can take a request made while it frames the window
+      // for the one before; ask again until the frame stands where it should.
+      if (Place()) {
+        frameWait_.stop();
+      }
     }
   });
 }
@@ -94,29 +99,36 @@ void LayoutScale::Scale() {
   window_->resize(Scaled(QRect(QPoint(), windowLayout_)).size());
 }
 
-void LayoutScale::Place() {
+bool LayoutScale::Place() {
   const QScreen* screen = QGuiApplication::screenAt(place_);
   if (!screen) screen = window_->screen();
-  if (!screen) return;
+  if (!screen) return true;
   const QRect area = screen->availableGeometry();
   // The frame counts once the window manager has put one round the window.
-  const QRect frame = window_->frameGeometry();
-  const QRect client = window_->geometry();
-  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  QWindow* handle = window_->windowHandle();
+  const QMargins margins = handle ? handle->frameMargins() : QMargins();
   const QSize room = area.size().shrunkBy(margins);
 
   // Too large for the screen: the transcript, which scrolls, gives up what
   // is needed, down to half its size; the other controls keep theirs.
-  QSize size = window_->size();
+  const QSize transcriptFull = Scaled(transcriptLayout_).size();
+  QSize size =
+      Scaled(QRect(QPoint(), windowLayout_)).size() - (transcriptFull - transcript_->size());
   if (size.width() > room.width() || size.height() > room.height()) {
-    const QSize least = Scaled(transcriptLayout_).size() / 2;
+    const QSize least = transcriptFull / 2;
     const QSize now = transcript_->size();
     const QSize fitted(
         std::max(least.width(), now.width() - std::max(0, size.width() - room.width())),
         std::max(least.height(), now.height() - std::max(0, size.height() - room.height())));
     transcript_->resize(fitted.boundedTo(now));
     size -= now - transcript_->size();
+  }
+  // Asked for once; again only while the window manager has not taken it
+  // and the window is too large, so that a player's own size stands.
+  const bool fits = window_->width() <= room.width() && window_->height() <= room.height();
+  const bool sized = window_->size() == size || (size == requested_ && fits);
+  if (!sized) {
+    requested_ = size;
     window_->resize(size);
   }
 
@@ -127,7 +139,18 @@ void LayoutScale::Place() {
       std::max(area.left(), std::min(place_.x(), area.left() + area.width() - outer.width()));
   const int y =
       std::max(area.top(), std::min(place_.y(), area.top() + area.height() - outer.height()));
-  window_->move(x, y);
+  // On a screen scaled by a fraction, the frame's pixels round to the
+  // nearest scaled pixel.
+  const QPoint at = handle ? handle->frameGeometry().topLeft() : window_->pos();
+  const double ratio = handle ? handle->devicePixelRatio() : 1.0;
+  const int slack = ratio == std::floor(ratio) ? 0 : 1;
+  if (sized && std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack) return true;
+  if (handle) {
+    handle->setFramePosition(QPoint(x, y));  // asked again even where Qt thinks it is there
+  } else {
+    window_->move(x, y);
+  }
+  return false;
 }
 
 bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
@@ -137,10 +160,15 @@ bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
         if (!shown_) {
           shown_ = true;
           if (MeasureFactor() != factor_) Scale();
-          Place();
-          // The window manager frames the window once it is shown: place it
-          // again, once, as soon as the frame's size is known.
-          frameWait_.start();
+          requested_ = window_->size();
+          // A window manager frames the window once it is shown: place it
+          // again as soon as the frame's size is known.
+          // (Not on Wayland, where the compositor places the window and
+          // tells nothing of a frame of its own.)
+          const QWindow* handle = window_->windowHandle();
+          const bool placed = Place() && handle && !handle->frameMargins().isNull();
+          if (!placed && QGuiApplication::platformName() != QLatin1String("wayland"))
+            frameWait_.start();
         }
         break;
       case QEvent::FontChange:

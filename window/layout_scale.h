@@ -35,8 +35,8 @@ class LayoutScale : public QObject {
   // Scales the layout to the controls' current fonts.
   void Scale();
   // Puts the window at its place, or wholly inside the screen's available
-  // area, moved as little as needed.
-  void Place();
+  // area, moved as little as needed. Whether it stands there already.
+  bool Place();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +58,7 @@ class LayoutScale : public QObject {
   QPoint place_;
   double factor_ = 1.0;
   bool shown_ = false;
+  QSize requested_;  // the window's size as last asked for
   QTimer frameWait_;  // until the window manager has framed the window
   int frameChecks_ = 0;
 };

@@ -172,6 +172,8 @@ class ScalingTest : public QObject {
     WindowDriver driver;
     CheckLayout(driver, times);
     if (QTest::currentTestFailed()) return;
+    CheckPlacement(driver);
+    if (QTest::currentTestFailed()) return;
     driver.ReachPrompt();
     CheckLayout(driver, times);
     if (const QByteArray path = qgetenv("VORQUAT_SCREENSHOT"); !path.isEmpty()) {
@@ -181,9 +183,7 @@ class ScalingTest : public QObject {
     }
   }
 
-  // Where the window opens: at 362, 29 where it fits there, else wholly on
-  // the screen's available area, moved as little as needed, the transcript
-  // giving up size when the window is larger than the area.
+  // Where the window opens, at the default text and larger.
   void placement_data() {
     QTest::addColumn<double>("times");
     for (double times : {1.0, 1.25, 1.5, 2.0, 3.0}) QTest::addRow("%gx", times) << times;
@@ -192,48 +192,7 @@ class ScalingTest : public QObject {
     QFETCH(double, times);
     const TextSize size(QStringLiteral("application font"), times);
     WindowDriver driver;
-    QWidget* window = driver.window.get();
-    // The window manager frames the window after it shows it.
-    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
-    const QRect area = window->screen()->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    const QSize margins = frame.size() - client.size();
-    const double scale = ScaleOf(driver);
-    const QSize full(At(scale, kWindowLayout.width()), At(scale, kWindowLayout.height()));
-    const QSize transcriptFull(At(scale, 280 + 368) - At(scale, 280),
-                               At(scale, 8 + 648) - At(scale, 8));
-    const QSize transcript = driver.transcript()->size();
-    qInfo("screen %dx%d at %d,%d; frame %dx%d at %d,%d; window %dx%d, scaled %dx%d", area.width(),
-          area.height(), area.x(), area.y(), frame.width(), frame.height(), frame.x(), frame.y(),
-          client.width(), client.height(), full.width(), full.height());
-
-    // The window keeps its scaled size, unless that is larger than the area;
-    // the difference is all the transcript's, and no more than needed.
-    for (int d : {0, 1}) {
-      const auto along = [d](QSize s) { return d == 0 ? s.width() : s.height(); };
-      const int room = along(area.size()) - along(margins);
-      const int lost = along(transcriptFull) - along(transcript);
-      QCOMPARE(along(full) - along(client.size()), lost);
-      const int least = along(transcriptFull / 2);
-      if (along(full) <= room) {
-        QCOMPARE(lost, 0);
-      } else {
-        QVERIFY(along(transcript) >= least);
-        if (along(transcript) > least) QCOMPARE(along(client.size()), room);
-      }
-    }
-    if (OnWayland()) return;  // the compositor places the window there
-
-    // At its place where it fits there, else moved only as far as needed;
-    // its top left stays on the screen even when the rest cannot.
-    const auto expected = [](int wanted, int start, int length, int size) {
-      return std::max(start, std::min(wanted, start + length - size));
-    };
-    QCOMPARE(frame.topLeft(), QPoint(expected(362, area.left(), area.width(), frame.width()),
-                                     expected(29, area.top(), area.height(), frame.height())));
-    if (frame.width() <= area.width() && frame.height() <= area.height())
-      QVERIFY(area.contains(frame));
+    CheckPlacement(driver);
   }
 
   // Ctrl+Plus, Ctrl+Minus and Ctrl+0 from the field or the transcript, and
@@ -333,18 +292,84 @@ class ScalingTest : public QObject {
   }
 
  private:
+  // Where the window stands: at 362, 29 where it fits there, else wholly on
+  // the screen's available area, moved as little as needed, the transcript
+  // giving up size when the window is larger than the area.
+  static void CheckPlacement(const WindowDriver& driver) {
+    QWidget* window = driver.window.get();
+    // The window manager frames the window after it shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->windowHandle()->frameGeometry();
+    const QRect client = window->geometry();
+    const QSize margins = frame.size() - client.size();
+    const double scale = ScaleOf(driver);
+    const QSize full(At(scale, kWindowLayout.width()), At(scale, kWindowLayout.height()));
+    const QSize transcriptFull(At(scale, 280 + 368) - At(scale, 280),
+                               At(scale, 8 + 648) - At(scale, 8));
+    const QSize transcript = driver.transcript()->size();
+    qInfo("screen %dx%d at %d,%d; frame %dx%d at %d,%d; window %dx%d, scaled %dx%d", area.width(),
+          area.height(), area.x(), area.y(), frame.width(), frame.height(), frame.x(), frame.y(),
+          client.width(), client.height(), full.width(), full.height());
+
+    // The window keeps its scaled size, unless that is larger than the area;
+    // the difference is all the transcript's, and no more than needed.
+    for (int d : {0, 1}) {
+      const auto along = [d](QSize s) { return d == 0 ? s.width() : s.height(); };
+      const int room = along(area.size()) - along(margins);
+      const int lost = along(transcriptFull) - along(transcript);
+      const int least = along(transcriptFull / 2);
+      // A compositor sizes a window that cannot fit as it sees fit.
+      if (OnWayland() && along(full) - along(transcriptFull) + least > room) continue;
+      QCOMPARE(along(full) - along(client.size()), lost);
+
+      if (along(full) <= room) {
+        QCOMPARE(lost, 0);
+      } else {
+        QVERIFY(along(transcript) >= least);
+        if (along(transcript) > least) QCOMPARE(along(client.size()), room);
+      }
+    }
+    if (OnWayland()) return;  // the compositor places the window there
+
+    // At its place where it fits there, else moved only as far as needed;
+    // its top left stays on the screen even when the rest cannot. The window
+    // manager moves the frame when it gets to it. On a screen scaled by a
+    // fraction, Qt rounds the frame's pixels to the nearest scaled pixel.
+    const QWindow* handle = window->windowHandle();
+    const double ratio = handle->devicePixelRatio();
+    const int slack = ratio == std::floor(ratio) ? 0 : 1;
+    const auto placed = [&] {
+      const QRect now = handle->frameGeometry();
+      const auto expected = [](int wanted, int start, int length, int size) {
+        return std::max(start, std::min(wanted, start + length - size));
+      };
+      return std::abs(now.x() - expected(362, area.left(), area.width(), now.width())) <= slack &&
+             std::abs(now.y() - expected(29, area.top(), area.height(), now.height())) <= slack;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(placed(),
+                              qPrintable(QStringLiteral("frame at %1,%2")
+                                             .arg(handle->frameGeometry().x())
+                                             .arg(handle->frameGeometry().y())),
+                              10000);
+    const QRect now = handle->frameGeometry();
+    if (now.width() <= area.width() && now.height() <= area.height())
+      QVERIFY(area.adjusted(-slack, -slack, slack, slack).contains(now));
+  }
+
   // The rules of the layout at `times` the default text: every control in
   // the layout's proportions, every label's text whole, no two controls over
   // each other, every caption inside its button, the relations kept.
   static void CheckLayout(const WindowDriver& driver, double times) {
-    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
     const double scale = ScaleOf(driver);
     if (times == 1.0) {
       QCOMPARE(scale, 1.0);
     } else {
       // Grows with the text: by as much as the text's metrics grew, which
-      // hinting and the face's shapes put a little off its point size.
-      QVERIFY2(scale >= 0.95 * times && scale <= 1.2 * times, qPrintable(QString::number(scale)));
+      // hinting puts a little off its point size (the default's 12 pixels
+      // are hinted a little larger than the larger sizes).
+      QVERIFY2(scale >= 0.9 * times && scale <= 1.2 * times, qPrintable(QString::number(scale)));
     }
     const auto at = [scale](int pixels) { return At(scale, pixels); };
 
