@@ -103,7 +103,11 @@ bool LayoutScale::Place() {
   const QScreen* screen = QGuiApplication::screenAt(place_);
   if (!screen) screen = window_->screen();
   if (!screen) return true;
-  const QRect area = screen->availableGeometry();
+  // On a screen scaled by a fraction, Qt rounds the window's pixels to the
+  // nearest of the screen's: keep a scaled pixel clear of the far edges.
+  const double ratio = screen->devicePixelRatio();
+  const int slack = ratio == std::floor(ratio) ? 0 : 1;
+  const QRect area = screen->availableGeometry().adjusted(0, 0, -slack, -slack);
   // The frame counts once the window manager has put one round the window.
   QWindow* handle = window_->windowHandle();
   const QMargins margins = handle ? handle->frameMargins() : QMargins();
@@ -139,11 +143,7 @@ bool LayoutScale::Place() {
       std::max(area.left(), std::min(place_.x(), area.left() + area.width() - outer.width()));
   const int y =
       std::max(area.top(), std::min(place_.y(), area.top() + area.height() - outer.height()));
-  // On a screen scaled by a fraction, the frame's pixels round to the
-  // nearest scaled pixel.
   const QPoint at = handle ? handle->frameGeometry().topLeft() : window_->pos();
-  const double ratio = handle ? handle->devicePixelRatio() : 1.0;
-  const int slack = ratio == std::floor(ratio) ? 0 : 1;
   if (sized && std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack) return true;
   if (handle) {
     handle->setFramePosition(QPoint(x, y));  // asked again even where Qt thinks it is there

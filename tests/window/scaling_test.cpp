@@ -116,6 +116,13 @@ double ScaleOf(const WindowDriver& driver) { return LayoutScaleOf(driver)->Facto
 // Where the window's layout puts an edge at `pixels`, at `scale`.
 int At(double scale, int pixels) { return static_cast<int>(std::lround(pixels * scale)); }
 
+// Pixels a screen scaled by a fraction can put a window off by: Qt rounds
+// the window's to the screen's.
+int SlackOf(const QWidget* window) {
+  const double ratio = window->windowHandle()->devicePixelRatio();
+  return ratio == std::floor(ratio) ? 0 : 1;
+}
+
 bool OnWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
 
 }  // namespace
@@ -299,6 +306,8 @@ class ScalingTest : public QObject {
     QWidget* window = driver.window.get();
     // The window manager frames the window after it shows it.
     QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    const QWindow* handle = window->windowHandle();
+    const int slack = SlackOf(window);
     const QRect area = window->screen()->availableGeometry();
     const QRect frame = window->windowHandle()->frameGeometry();
     const QRect client = window->geometry();
@@ -321,13 +330,20 @@ class ScalingTest : public QObject {
       const int least = along(transcriptFull / 2);
       // A compositor sizes a window that cannot fit as it sees fit.
       if (OnWayland() && along(full) - along(transcriptFull) + least > room) continue;
-      QCOMPARE(along(full) - along(client.size()), lost);
+      QVERIFY2(std::abs(along(full) - along(client.size()) - lost) <= slack,
+               qPrintable(QStringLiteral("%1 lost, the transcript %2")
+                              .arg(along(full) - along(client.size()))
+                              .arg(lost)));
 
       if (along(full) <= room) {
         QCOMPARE(lost, 0);
       } else {
         QVERIFY(along(transcript) >= least);
-        if (along(transcript) > least) QCOMPARE(along(client.size()), room);
+        // (A pixel less on a screen scaled by a fraction, to keep clear of
+        // Qt's rounding.)
+        if (along(transcript) > least)
+          QVERIFY2(along(client.size()) <= room && along(client.size()) >= room - 2 * slack,
+                   qPrintable(QStringLiteral("%1 in %2").arg(along(client.size())).arg(room)));
       }
     }
     if (OnWayland()) return;  // the compositor places the window there
@@ -336,16 +352,15 @@ class ScalingTest : public QObject {
     // its top left stays on the screen even when the rest cannot. The window
     // manager moves the frame when it gets to it. On a screen scaled by a
     // fraction, Qt rounds the frame's pixels to the nearest scaled pixel.
-    const QWindow* handle = window->windowHandle();
-    const double ratio = handle->devicePixelRatio();
-    const int slack = ratio == std::floor(ratio) ? 0 : 1;
     const auto placed = [&] {
       const QRect now = handle->frameGeometry();
       const auto expected = [](int wanted, int start, int length, int size) {
         return std::max(start, std::min(wanted, start + length - size));
       };
-      return std::abs(now.x() - expected(362, area.left(), area.width(), now.width())) <= slack &&
-             std::abs(now.y() - expected(29, area.top(), area.height(), now.height())) <= slack;
+      // (The program keeps a pixel clear of the far edges there, too.)
+      return std::abs(now.x() - expected(362, area.left(), area.width(), now.width())) <=
+                 2 * slack &&
+             std::abs(now.y() - expected(29, area.top(), area.height(), now.height())) <= 2 * slack;
     };
     QTRY_VERIFY2_WITH_TIMEOUT(placed(),
                               qPrintable(QStringLiteral("frame at %1,%2")
@@ -464,8 +479,11 @@ class ScalingTest : public QObject {
     // The window holds its controls, and itself the layout's margins round them.
     QWidget* window = driver.window.get();
     const QRect transcript = driver.transcript()->geometry();
-    QCOMPARE(window->width() - transcript.right() - 1, at(659) - at(648));
-    QCOMPARE(window->height() - transcript.bottom() - 1, at(669) - at(656));
+    // (On a screen scaled by a fraction, to a pixel: Qt rounds the window's
+    // pixels to the screen's, the transcript's not.)
+    const int slack = SlackOf(window);
+    QVERIFY(std::abs(window->width() - transcript.right() - 1 - (at(659) - at(648))) <= slack);
+    QVERIFY(std::abs(window->height() - transcript.bottom() - 1 - (at(669) - at(656))) <= slack);
   }
 };
 
