@@ -58,7 +58,7 @@ class LayoutScale : public QObject {
   QPoint place_;
   double factor_ = 1.0;
   bool shown_ = false;
-  QSize requested_;  // the window's size as last asked for
+  QSize requested_;   // the window's size as last asked for
   QTimer frameWait_;  // until the window manager has framed the window
   int frameChecks_ = 0;
 };
