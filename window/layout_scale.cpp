@@ -47,10 +47,11 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       frameWait_.stop();  // a platform without frames, or one that never says
     } else if (handle && !handle->frameMargins().isNull()) {
       // A window manager can take a request made while it frames the window
-      // for the one before; ask again until the frame stands where it should.
-      if (Place()) {
-        frameWait_.stop();
-      }
+      // for the one before, or fit a large window to the screen its own way
+      // a little later: ask again until the window has stood where and as
+      // large as it should for a few checks in a row.
+      steadyChecks_ = Place() ? steadyChecks_ + 1 : 0;
+      if (steadyChecks_ == 5) frameWait_.stop();
     }
   });
 }

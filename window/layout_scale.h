@@ -61,4 +61,5 @@ class LayoutScale : public QObject {
   QSize requested_;   // the window's size as last asked for
   QTimer frameWait_;  // until the window manager has framed the window
   int frameChecks_ = 0;
+  int steadyChecks_ = 0;  // in a row that found the window where it should be
 };
