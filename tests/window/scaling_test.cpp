@@ -161,6 +161,22 @@ class ScalingTest : public QObject {
     CheckLayout(driver, times);
   }
 
+  // The desktop's text grows while the game runs (Qt hands the window the
+  // desktop's new font as it hands it an application font): the window
+  // grows with it, and back.
+  void followsAChangeOfFont() {
+    WindowDriver driver;
+    driver.ReachPrompt();
+    {
+      const TextSize size(QStringLiteral("application font"), 1.5);
+      QTRY_VERIFY(ScaleOf(driver) > 1.3);
+      CheckLayout(driver, 1.5);
+      if (QTest::currentTestFailed()) return;
+    }
+    QTRY_COMPARE(ScaleOf(driver), 1.0);
+    CheckLayout(driver, 1.0);
+  }
+
   // The desktop's own font, however it was set from outside (the GTK 3
   // platform theme, KDE's settings, QT_FONT_DPI): VORQUAT_TEXT_TIMES says
   // how much larger than the default it is.
