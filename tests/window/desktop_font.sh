@@ -19,7 +19,7 @@ unset QT_QPA_PLATFORMTHEME QT_FONT_DPI XDG_CURRENT_DESKTOP KDE_SESSION_VERSION K
 export XDG_CONFIG_HOME=$home
 case $way in
   gtk3)
-    [ -e "$(dirname "$(find /usr/lib -path '*qt6/plugins/platformthemes/libqgtk3.so' -print -quit)")" ] ||
+    [ -n "$(find /usr/lib -path '*qt6/plugins/platformthemes/libqgtk3.so' -print -quit)" ] ||
       { echo "desktop_font: Qt's GTK 3 platform theme is missing (script/bootstrap installs it)" >&2; exit 1; }
     mkdir -p "$home/gtk-3.0"
     printf '[Settings]\ngtk-font-name=DejaVu Sans %s\n' "$points" >"$home/gtk-3.0/settings.ini"
