@@ -35,7 +35,8 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       transcript_(transcript),
       transcriptLayout_(transcript->geometry()),
       windowLayout_(window->size()),
-      place_(window->pos()) {
+      place_(window->pos()),
+      canPlace_(QGuiApplication::platformName() != QLatin1String("wayland")) {
   for (QWidget* control : controls) {
     controls_.append({control, control->geometry(), qobject_cast<QLabel*>(control) != nullptr});
   }
@@ -45,7 +46,7 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
     const QWindow* handle = window_->windowHandle();
     if (++frameChecks_ == 250) {
       frameWait_.stop();  // a platform without frames, or one that never says
-    } else if (handle && !handle->frameMargins().isNull()) {
+    } else if (handle && (!handle->frameMargins().isNull() || !canPlace_)) {
       // A window manager can take a request made while it frames the window
       // for the one before, or fit a large window to the screen its own way
       // a little later: ask again until the window has stood where and as
@@ -54,6 +55,12 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       if (steadyChecks_ == 5) frameWait_.stop();
     }
   });
+}
+
+void LayoutScale::WaitUntilPlaced() {
+  frameChecks_ = 0;
+  steadyChecks_ = 0;
+  frameWait_.start();
 }
 
 double LayoutScale::MeasureFactor() const {
@@ -144,6 +151,7 @@ bool LayoutScale::Place() {
       std::max(area.left(), std::min(place_.x(), area.left() + area.width() - outer.width()));
   const int y =
       std::max(area.top(), std::min(place_.y(), area.top() + area.height() - outer.height()));
+  if (!canPlace_) return sized;
   const QPoint at = handle ? handle->frameGeometry().topLeft() : window_->pos();
   if (sized && std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack) return true;
   if (handle) {
@@ -167,9 +175,8 @@ bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
           // (Not on Wayland, where the compositor places the window and
           // tells nothing of a frame of its own.)
           const QWindow* handle = window_->windowHandle();
-          const bool placed = Place() && handle && !handle->frameMargins().isNull();
-          if (!placed && QGuiApplication::platformName() != QLatin1String("wayland"))
-            frameWait_.start();
+          if (!Place() || (canPlace_ && (!handle || handle->frameMargins().isNull())))
+            WaitUntilPlaced();
         }
         break;
       case QEvent::FontChange:
@@ -177,7 +184,7 @@ bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
         // The desktop's text changed size while the game runs.
         if (MeasureFactor() != factor_) {
           Scale();
-          if (shown_) Place();
+          if (shown_) WaitUntilPlaced();
         }
         break;
       default: break;

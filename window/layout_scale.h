@@ -43,6 +43,7 @@ class LayoutScale : public QObject {
 
  private:
   double MeasureFactor() const;
+  void WaitUntilPlaced();
   QRect Scaled(const QRect& rect) const;
 
   struct Control {
@@ -56,6 +57,7 @@ class LayoutScale : public QObject {
   QRect transcriptLayout_;
   QSize windowLayout_;
   QPoint place_;
+  bool canPlace_;  // the platform lets a program place its window
   double factor_ = 1.0;
   bool shown_ = false;
   QSize requested_;   // the window's size as last asked for
