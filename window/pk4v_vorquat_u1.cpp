@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "layout_scale.h"
+#include "transcript_zoom.h"
 #include "ui_pk4v_vorquat_u1.h"
 
 namespace {
@@ -56,6 +58,18 @@ Tpk4v_vorquat_f1::Tpk4v_vorquat_f1(QWidget* parent)
   }
 
   FormCreate();
+
+  // The layout grows with the desktop's text, and the window keeps on the
+  // screen; both are children of the window.
+  auto* layoutScale =
+      new LayoutScale(this,
+                      {ui_->eUserInput, ui_->meShowUser, ui_->Panel1, ui_->laTxtNotNormallyVisible,
+                       ui_->laTxtCurrentStateID, ui_->laCurrentStateID, ui_->laMsg, ui_->laTxtMsg,
+                       ui_->laStateString, ui_->Button1, ui_->laTxtUserInputUse, ui_->bu0, ui_->bu1,
+                       ui_->bu2, ui_->buHelp, ui_->buCredits},
+                      ui_->meShowUser);
+  layoutScale->Scale();
+  new TranscriptZoom(this, ui_->meShowUser);
 }
 
 Tpk4v_vorquat_f1::~Tpk4v_vorquat_f1() = default;

@@ -1,0 +1,507 @@
+#include <QAccessible>
+#include <QFrame>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "layout_scale.h"
+#include "window_driver.h"
+
+namespace {
+
+// The controls of the layout, where it puts them at the default font.
+struct LayoutControl {
+  const char* name;
+  QRect rect;
+  bool sizedToText;
+};
+const LayoutControl kLayout[] = {
+    {"eUserInput", {62, 8, 185, 23}, false},
+    {"meShowUser", {280, 8, 368, 648}, false},
+    {"Panel1", {16, 152, 250, 88}, false},
+    {"laTxtNotNormallyVisible", {8, 8, 183, 15}, true},
+    {"laTxtCurrentStateID", {104, 32, 83, 15}, true},
+    {"laCurrentStateID", {8, 32, 86, 15}, true},
+    {"laMsg", {8, 64, 32, 15}, true},
+    {"laTxtMsg", {104, 64, 64, 15}, true},
+    {"laStateString", {24, 48, 66, 15}, true},
+    {"Button1", {46, 87, 75, 25}, false},
+    {"laTxtUserInputUse", {62, 40, 95, 15}, true},
+    {"bu0", {32, 88, 67, 25}, false},
+    {"bu1", {104, 88, 64, 25}, false},
+    {"bu2", {176, 88, 64, 25}, false},
+    {"buHelp", {32, 122, 67, 25}, false},
+    {"buCredits", {176, 120, 67, 25}, false},
+};
+const QSize kWindowLayout(659, 669);
+
+// What lies under or beside what in the layout, at any size of text.
+enum class Lies { Below, RightOf };
+struct Relation {
+  const char* control;
+  Lies lies;
+  const char* other;
+};
+const Relation kRelations[] = {
+    {"laTxtUserInputUse", Lies::Below, "eUserInput"},
+    {"bu0", Lies::Below, "laTxtUserInputUse"},
+    {"bu1", Lies::RightOf, "bu0"},
+    {"bu2", Lies::RightOf, "bu1"},
+    {"buHelp", Lies::Below, "bu0"},
+    {"buCredits", Lies::Below, "bu2"},
+    {"Panel1", Lies::Below, "buHelp"},
+    {"Panel1", Lies::Below, "buCredits"},
+    {"meShowUser", Lies::RightOf, "eUserInput"},
+    {"meShowUser", Lies::RightOf, "bu2"},
+    {"meShowUser", Lies::RightOf, "buCredits"},
+    {"meShowUser", Lies::RightOf, "Panel1"},
+    {"laCurrentStateID", Lies::Below, "laTxtNotNormallyVisible"},
+    {"laTxtCurrentStateID", Lies::RightOf, "laCurrentStateID"},
+    {"laStateString", Lies::Below, "laCurrentStateID"},
+    {"laStateString", Lies::Below, "laTxtCurrentStateID"},
+    {"laMsg", Lies::Below, "laStateString"},
+    {"laTxtMsg", Lies::Below, "laStateString"},
+    {"laTxtMsg", Lies::RightOf, "laMsg"},
+};
+
+// A control's rectangle in the window, and the part of it that shows (its
+// parents cut it off at their edges).
+QRect InWindow(const QWidget* control) {
+  return QRect(control->mapTo(control->window(), QPoint()), control->size());
+}
+QRect Shown(const QWidget* control) {
+  QRect shown = InWindow(control);
+  for (const QWidget* parent = control->parentWidget(); parent && !parent->isWindow();
+       parent = parent->parentWidget())
+    shown &= InWindow(parent);
+  return shown;
+}
+
+// Sets the text's size for the whole program, as the desktop or the player
+// would, and puts it back afterwards.
+class TextSize {
+ public:
+  TextSize(const QString& how, double times) : font_(QApplication::font()) {
+    const double points = font_.pointSizeF() * times;
+    if (how == QLatin1String("style sheet")) {
+      qApp->setStyleSheet(QStringLiteral("* { font-size: %1pt; }").arg(points));
+    } else {
+      QFont font = font_;
+      font.setPointSizeF(points);
+      QApplication::setFont(font);
+    }
+  }
+  ~TextSize() {
+    qApp->setStyleSheet(QString());
+    QApplication::setFont(font_);
+  }
+  TextSize(const TextSize&) = delete;
+  TextSize& operator=(const TextSize&) = delete;
+
+ private:
+  QFont font_;
+};
+
+const LayoutScale* LayoutScaleOf(const WindowDriver& driver) {
+  for (QObject* child : driver.window->children())
+    if (auto* scale = dynamic_cast<LayoutScale*>(child)) return scale;
+  return nullptr;
+}
+// How much the window scaled its layout.
+double ScaleOf(const WindowDriver& driver) { return LayoutScaleOf(driver)->Factor(); }
+
+// Where the window's layout puts an edge at `pixels`, at `scale`.
+int At(double scale, int pixels) { return static_cast<int>(std::lround(pixels * scale)); }
+
+// Pixels a screen scaled by a fraction can put a window off by: Qt rounds
+// the window's to the screen's.
+int SlackOf(const QWidget* window) {
+  const double ratio = window->windowHandle()->devicePixelRatio();
+  return ratio == std::floor(ratio) ? 0 : 1;
+}
+
+bool OnWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+}  // namespace
+
+// The window at larger text and on small or scaled screens: the layout grows
+// with the text in its own proportions, and the window opens on the screen.
+class ScalingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The application's font and a style sheet's, at the desktop's size and
+  // larger, at the start, at the prompt and at the question.
+  void layoutGrowsWithText_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("times");
+    for (const char* how : {"application font", "style sheet"}) {
+      for (double times : {1.0, 1.25, 1.5, 2.0}) {
+        QTest::addRow("%s %gx", how, times) << QString::fromLatin1(how) << times;
+      }
+    }
+  }
+  void layoutGrowsWithText() {
+    QFETCH(QString, how);
+    QFETCH(double, times);
+    const TextSize size(how, times);
+    WindowDriver driver;
+    CheckLayout(driver, times);
+    if (QTest::currentTestFailed()) return;
+    driver.ReachPrompt();
+    CheckLayout(driver, times);
+    if (QTest::currentTestFailed()) return;
+    WindowDriver::Type(QStringLiteral("w"));
+    WindowDriver::Press(Qt::Key_Return);
+    driver.Tick(3);
+    QCOMPARE(driver.button("bu0")->text(), QStringLiteral("Yes"));
+    CheckLayout(driver, times);
+  }
+
+  // The desktop's text grows while the game runs (Qt hands the window the
+  // desktop's new font as it hands it an application font): the window
+  // grows with it, and back.
+  void followsAChangeOfFont() {
+    WindowDriver driver;
+    driver.ReachPrompt();
+    {
+      const TextSize size(QStringLiteral("application font"), 1.5);
+      QTRY_VERIFY(ScaleOf(driver) > 1.3);
+      CheckLayout(driver, 1.5);
+      if (QTest::currentTestFailed()) return;
+    }
+    QTRY_COMPARE(ScaleOf(driver), 1.0);
+    CheckLayout(driver, 1.0);
+  }
+
+  // The desktop's own font, however it was set from outside (the GTK 3
+  // platform theme, KDE's settings, QT_FONT_DPI): VORQUAT_TEXT_TIMES says
+  // how much larger than the default it is.
+  void desktopFont() {
+    const QByteArray given = qgetenv("VORQUAT_TEXT_TIMES");
+    if (given.isEmpty()) QSKIP("the desktop's font is its default here");
+    const double times = given.toDouble();
+    QFont layoutFont(QStringLiteral("Sans Serif"));
+    layoutFont.setPixelSize(12);
+    // The desktop's setting reached Qt: its text is that much larger.
+    const double measured =
+        QFontMetricsF(QApplication::font()).height() / QFontMetricsF(layoutFont).height();
+    QVERIFY2(
+        std::abs(measured - times) < 0.1 * times,
+        qPrintable(QStringLiteral("%1, %2x").arg(QApplication::font().toString()).arg(measured)));
+    WindowDriver driver;
+    CheckLayout(driver, times);
+    if (QTest::currentTestFailed()) return;
+    CheckPlacement(driver);
+    if (QTest::currentTestFailed()) return;
+    driver.ReachPrompt();
+    CheckLayout(driver, times);
+    if (const QByteArray path = qgetenv("VORQUAT_SCREENSHOT"); !path.isEmpty()) {
+      driver.Tick(0);
+      QTest::qWait(300);
+      QVERIFY(driver.window->screen()->grabWindow(0).save(QString::fromLocal8Bit(path)));
+    }
+  }
+
+  // Where the window opens, at the default text and larger.
+  void placement_data() {
+    QTest::addColumn<double>("times");
+    for (double times : {1.0, 1.25, 1.5, 2.0, 3.0}) QTest::addRow("%gx", times) << times;
+  }
+  void placement() {
+    QFETCH(double, times);
+    const TextSize size(QStringLiteral("application font"), times);
+    WindowDriver driver;
+    CheckPlacement(driver);
+  }
+
+  // Ctrl+Plus, Ctrl+Minus and Ctrl+0 from the field or the transcript, and
+  // Ctrl and the wheel: the transcript's text grows and shrinks, the view
+  // keeps showing the newest line, and nothing else changes (the focus, the
+  // caret, the text), so a screen reader hears nothing of it.
+  void zoom_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("steps");  // points larger; 0 for the window's own size
+    const int ctrl = Qt::ControlModifier;
+    for (const char* focus : {"eUserInput", "meShowUser"}) {
+      const auto row = [focus](const char* keys, int key, int modifiers, int steps) {
+        QTest::addRow("%s in %s", keys, focus)
+            << QString::fromLatin1(focus) << key << modifiers << steps;
+      };
+      row("Ctrl+Plus", Qt::Key_Plus, ctrl, 1);
+      row("Ctrl+Equal", Qt::Key_Equal, ctrl, 1);
+      row("Ctrl+keypad Plus", Qt::Key_Plus, ctrl | Qt::KeypadModifier, 1);
+      row("Ctrl+Minus", Qt::Key_Minus, ctrl, -1);
+      row("Ctrl+keypad Minus", Qt::Key_Minus, ctrl | Qt::KeypadModifier, -1);
+      row("Ctrl+0", Qt::Key_0, ctrl, 0);
+      row("Ctrl+wheel up", 0, ctrl, 1);
+      row("Ctrl+wheel down", 0, ctrl, -1);
+    }
+  }
+  void zoom() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, steps);
+    WindowDriver driver;
+    QPlainTextEdit* transcript = driver.transcript();
+    driver.Tick(30);  // several screens of text
+    driver.control(focus.toLatin1().constData())->setFocus();
+    QScrollBar* bar = transcript->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    const double own = transcript->font().pointSizeF();
+    if (steps == 0) {  // back from two steps larger
+      WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
+      WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
+      QCOMPARE(transcript->font().pointSizeF(), own + 2);
+    }
+    const QString text = transcript->toPlainText();
+    const int caret = transcript->textCursor().position();
+    QWidget* focused = QApplication::focusWidget();
+
+    static QList<QAccessible::Event> heard;
+    heard.clear();
+    const bool wasActive = QAccessible::isActive();
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) { heard << event->type(); });
+    QAccessible::setActive(true);
+    if (key != 0) {
+      QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    } else {
+      // A wheel's notch over the transcript, as the platform delivers it.
+      QWidget* viewport = transcript->viewport();
+      const QPointF at = viewport->rect().center();
+      QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps),
+                        Qt::NoButton, Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewport, &wheel);
+    }
+    QCoreApplication::processEvents();
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::setActive(wasActive);
+
+    QCOMPARE(transcript->font().pointSizeF(), own + steps);
+    if (steps == 0) QCOMPARE(transcript->font(), driver.window->font());
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(transcript->toPlainText(), text);
+    QCOMPARE(transcript->textCursor().position(), caret);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    for (QAccessible::Event event : heard) {
+      QVERIFY2(event != QAccessible::Focus && event != QAccessible::TextInserted &&
+                   event != QAccessible::TextRemoved && event != QAccessible::TextUpdated &&
+                   event != QAccessible::TextCaretMoved && event != QAccessible::Alert &&
+                   event != QAccessible::NameChanged,
+               qPrintable(QStringLiteral("accessibility event 0x%1").arg(event, 0, 16)));
+    }
+
+    // The next block still lands in view at the new size.
+    driver.Tick(1);
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  // The text cannot be zoomed away: it stops at a size that still shows.
+  void zoomOutStops() {
+    WindowDriver driver;
+    for (int i = 0; i < 40; ++i) WindowDriver::Press(Qt::Key_Minus, Qt::ControlModifier);
+    const double smallest = driver.transcript()->font().pointSizeF();
+    QVERIFY(smallest > 0);
+    QVERIFY(smallest < QApplication::font().pointSizeF());
+    WindowDriver::Press(Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(driver.transcript()->font().pointSizeF(), QApplication::font().pointSizeF());
+  }
+
+ private:
+  // Where the window stands: at 362, 29 where it fits there, else wholly on
+  // the screen's available area, moved as little as needed, the transcript
+  // giving up size when the window is larger than the area.
+  static void CheckPlacement(const WindowDriver& driver) {
+    QWidget* window = driver.window.get();
+    // The window manager frames the window after it shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    const QWindow* handle = window->windowHandle();
+    const int slack = SlackOf(window);
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->windowHandle()->frameGeometry();
+    const QRect client = window->geometry();
+    const QSize margins = frame.size() - client.size();
+    const double scale = ScaleOf(driver);
+    const QSize full(At(scale, kWindowLayout.width()), At(scale, kWindowLayout.height()));
+    const QSize transcriptFull(At(scale, 280 + 368) - At(scale, 280),
+                               At(scale, 8 + 648) - At(scale, 8));
+    const QSize transcript = driver.transcript()->size();
+    qInfo("screen %dx%d at %d,%d; frame %dx%d at %d,%d; window %dx%d, scaled %dx%d", area.width(),
+          area.height(), area.x(), area.y(), frame.width(), frame.height(), frame.x(), frame.y(),
+          client.width(), client.height(), full.width(), full.height());
+
+    // The window keeps its scaled size, unless that is larger than the area;
+    // the difference is all the transcript's, and no more than needed.
+    for (int d : {0, 1}) {
+      const auto along = [d](QSize s) { return d == 0 ? s.width() : s.height(); };
+      const int room = along(area.size()) - along(margins);
+      const int lost = along(transcriptFull) - along(transcript);
+      const int least = along(transcriptFull / 2);
+      // A compositor sizes a window that cannot fit as it sees fit.
+      if (OnWayland() && along(full) - along(transcriptFull) + least > room) continue;
+      QVERIFY2(std::abs(along(full) - along(client.size()) - lost) <= slack,
+               qPrintable(QStringLiteral("%1 lost, the transcript %2")
+                              .arg(along(full) - along(client.size()))
+                              .arg(lost)));
+
+      if (along(full) <= room) {
+        QCOMPARE(lost, 0);
+      } else {
+        QVERIFY(along(transcript) >= least);
+        // (A pixel less on a screen scaled by a fraction, to keep clear of
+        // Qt's rounding.)
+        if (along(transcript) > least)
+          QVERIFY2(along(client.size()) <= room && along(client.size()) >= room - 2 * slack,
+                   qPrintable(QStringLiteral("%1 in %2").arg(along(client.size())).arg(room)));
+      }
+    }
+    if (OnWayland()) return;  // the compositor places the window there
+
+    // At its place where it fits there, else moved only as far as needed;
+    // its top left stays on the screen even when the rest cannot. The window
+    // manager moves the frame when it gets to it. On a screen scaled by a
+    // fraction, Qt rounds the frame's pixels to the nearest scaled pixel.
+    const auto placed = [&] {
+      const QRect now = handle->frameGeometry();
+      const auto expected = [](int wanted, int start, int length, int size) {
+        return std::max(start, std::min(wanted, start + length - size));
+      };
+      // (The program keeps a pixel clear of the far edges there, too.)
+      return std::abs(now.x() - expected(362, area.left(), area.width(), now.width())) <=
+                 2 * slack &&
+             std::abs(now.y() - expected(29, area.top(), area.height(), now.height())) <= 2 * slack;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(placed(),
+                              qPrintable(QStringLiteral("frame at %1,%2")
+                                             .arg(handle->frameGeometry().x())
+                                             .arg(handle->frameGeometry().y())),
+                              10000);
+    const QRect now = handle->frameGeometry();
+    if (now.width() <= area.width() && now.height() <= area.height())
+      QVERIFY(area.adjusted(-slack, -slack, slack, slack).contains(now));
+  }
+
+  // The rules of the layout at `times` the default text: every control in
+  // the layout's proportions, every label's text whole, no two controls over
+  // each other, every caption inside its button, the relations kept.
+  static void CheckLayout(const WindowDriver& driver, double times) {
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    const double scale = ScaleOf(driver);
+    if (times == 1.0) {
+      QCOMPARE(scale, 1.0);
+    } else {
+      // Grows with the text: by as much as the text's metrics grew, which
+      // hinting puts a little off its point size (the default's 12 pixels
+      // are hinted a little larger than the larger sizes).
+      QVERIFY2(scale >= 0.9 * times && scale <= 1.2 * times, qPrintable(QString::number(scale)));
+    }
+    const auto at = [scale](int pixels) { return At(scale, pixels); };
+
+    for (const LayoutControl& expected : kLayout) {
+      QWidget* control = driver.control(expected.name);
+      QVERIFY2(control, expected.name);
+      const QRect rect = control->geometry();
+      const QString where = QStringLiteral("%1 at %2,%3 %4x%5")
+                                .arg(QLatin1String(expected.name))
+                                .arg(rect.x())
+                                .arg(rect.y())
+                                .arg(rect.width())
+                                .arg(rect.height());
+      // In the layout's proportions (to the pixel at the default text).
+      QVERIFY2(rect.topLeft() == QPoint(at(expected.rect.x()), at(expected.rect.y())),
+               qPrintable(where));
+      if (expected.sizedToText) {
+        QVERIFY2(rect.size() == control->sizeHint(), qPrintable(where));
+      } else if (control == driver.transcript()) {
+        // It gives up size only where the screen is too small for it.
+        QVERIFY2(rect.width() <= at(expected.rect.right() + 1) - at(expected.rect.x()) &&
+                     rect.height() <= at(expected.rect.bottom() + 1) - at(expected.rect.y()),
+                 qPrintable(where));
+      } else {
+        QVERIFY2(rect.width() == at(expected.rect.right() + 1) - at(expected.rect.x()) &&
+                     rect.height() == at(expected.rect.bottom() + 1) - at(expected.rect.y()),
+                 qPrintable(where));
+      }
+      if (times == 1.0 && !expected.sizedToText && control != driver.transcript())
+        QCOMPARE(rect, expected.rect);
+
+      if (auto* label = qobject_cast<QLabel*>(control)) {
+        // Its whole text shows: the label holds it, and its parent holds the
+        // label (the state's description may run past the status panel, as
+        // the layout has it, and is cut off there).
+        const QRect text = label->fontMetrics().boundingRect(
+            QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, label->text());
+        QVERIFY2(label->contentsRect().width() >= text.width() &&
+                     label->contentsRect().height() >= text.height(),
+                 qPrintable(where));
+        auto* parent = label->parentWidget();
+        const QRect room = qobject_cast<QFrame*>(parent) ? parent->contentsRect() : parent->rect();
+        if (label->objectName() != QLatin1String("laStateString"))
+          QVERIFY2(room.contains(rect), qPrintable(where));
+      }
+      if (auto* button = qobject_cast<QPushButton*>(control)) {
+        // Its caption fits inside the button's frame.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect inside =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QSize caption = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        QVERIFY2(inside.width() >= caption.width() && inside.height() >= caption.height(),
+                 qPrintable(where + QStringLiteral(", caption %1x%2 in %3x%4")
+                                        .arg(caption.width())
+                                        .arg(caption.height())
+                                        .arg(inside.width())
+                                        .arg(inside.height())));
+      }
+    }
+
+    // No two controls over each other, where they show. Button1 lies across
+    // the status panel's bottom edge as the layout asks: only its top shows,
+    // inside the panel, and the rest would be below it.
+    for (const LayoutControl& a : kLayout) {
+      for (const LayoutControl& b : kLayout) {
+        if (std::string_view(a.name) >= std::string_view(b.name)) continue;
+        QWidget* first = driver.control(a.name);
+        QWidget* second = driver.control(b.name);
+        if (first->isAncestorOf(second) || second->isAncestorOf(first)) continue;
+        QVERIFY2(!Shown(first).intersects(Shown(second)),
+                 qPrintable(QStringLiteral("%1 over %2").arg(a.name, b.name)));
+      }
+    }
+    QWidget* panel = driver.control("Panel1");
+    QWidget* button1 = driver.control("Button1");
+    QVERIFY(button1->y() < panel->height() && button1->geometry().bottom() >= panel->height());
+    QVERIFY(button1->y() >= panel->height() - at(1));
+
+    for (const Relation& relation : kRelations) {
+      const QRect control = InWindow(driver.control(relation.control));
+      const QRect other = InWindow(driver.control(relation.other));
+      const bool holds = relation.lies == Lies::Below ? control.top() > other.bottom()
+                                                      : control.left() > other.right();
+      QVERIFY2(holds, qPrintable(QStringLiteral("%1 %2 %3")
+                                     .arg(relation.control)
+                                     .arg(relation.lies == Lies::Below ? "below" : "right of")
+                                     .arg(relation.other)));
+    }
+
+    // The window holds its controls, and itself the layout's margins round them.
+    QWidget* window = driver.window.get();
+    const QRect transcript = driver.transcript()->geometry();
+    // (On a screen scaled by a fraction, to a pixel: Qt rounds the window's
+    // pixels to the screen's, the transcript's not.)
+    const int slack = SlackOf(window);
+    QVERIFY(std::abs(window->width() - transcript.right() - 1 - (at(659) - at(648))) <= slack);
+    QVERIFY(std::abs(window->height() - transcript.bottom() - 1 - (at(669) - at(656))) <= slack);
+  }
+};
+
+QTEST_MAIN(ScalingTest)
+#include "scaling_test.moc"

@@ -1,0 +1,194 @@
+#include "layout_scale.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The font the layout was drawn for: 9 points at 96 dpi.
+QFont LayoutFont() {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPixelSize(12);
+  return font;
+}
+
+QString TextOf(const QWidget* widget) {
+  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  return {};
+}
+
+}  // namespace
+
+LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* transcript)
+    : QObject(window),
+      window_(window),
+      transcript_(transcript),
+      transcriptLayout_(transcript->geometry()),
+      windowLayout_(window->size()),
+      place_(window->pos()),
+      canPlace_(QGuiApplication::platformName() != QLatin1String("wayland")) {
+  for (QWidget* control : controls) {
+    controls_.append({control, control->geometry(), qobject_cast<QLabel*>(control) != nullptr});
+  }
+  window_->installEventFilter(this);
+  frameWait_.setInterval(20);
+  connect(&frameWait_, &QTimer::timeout, this, [this] {
+    const QWindow* handle = window_->windowHandle();
+    if (++frameChecks_ == 250) {
+      frameWait_.stop();  // a platform without frames, or one that never says
+    } else if (handle && (!handle->frameMargins().isNull() || !canPlace_)) {
+      // A window manager can take a request made while it frames the window
+      // for the one before, or fit a large window to the screen its own way
+      // a little later: ask again until the window has stood where and as
+      // large as it should for a few checks in a row.
+      steadyChecks_ = Place() ? steadyChecks_ + 1 : 0;
+      if (steadyChecks_ == 5) frameWait_.stop();
+    }
+  });
+}
+
+void LayoutScale::WaitUntilPlaced() {
+  frameChecks_ = 0;
+  steadyChecks_ = 0;
+  frameWait_.start();
+}
+
+double LayoutScale::MeasureFactor() const {
+  const QFont layoutFont = LayoutFont();
+  const QFontMetricsF layout(layoutFont);
+  double factor = 1.0;
+  const auto measure = [&](const QWidget* widget) {
+    const QFontMetricsF actual(widget->font(), widget);
+    factor = std::max(factor, actual.height() / layout.height());
+    // A wider face at the same height needs the room too.
+    for (const QString& line : TextOf(widget).split(u'\n')) {
+      if (const double width = layout.horizontalAdvance(line); width > 0)
+        factor = std::max(factor, actual.horizontalAdvance(line) / width);
+    }
+  };
+  window_->ensurePolished();
+  measure(window_);
+  for (const Control& control : controls_) {
+    // The transcript's text is the player's to zoom; the layout does not follow it.
+    if (control.widget != transcript_) measure(control.widget);
+  }
+  return factor;
+}
+
+// Edges are scaled rather than sizes, so that controls that meet or keep
+// apart in the layout still do.
+QRect LayoutScale::Scaled(const QRect& rect) const {
+  const auto at = [this](int pixels) { return static_cast<int>(std::lround(pixels * factor_)); };
+  return QRect(QPoint(at(rect.left()), at(rect.top())),
+               QPoint(at(rect.left() + rect.width()) - 1, at(rect.top() + rect.height()) - 1));
+}
+
+void LayoutScale::Scale() {
+  factor_ = MeasureFactor();
+  for (const Control& control : controls_) {
+    const QRect rect = Scaled(control.layout);
+    if (control.sizedToText) {
+      control.widget->move(rect.topLeft());
+      control.widget->adjustSize();
+    } else {
+      control.widget->setGeometry(rect);
+    }
+  }
+  window_->resize(Scaled(QRect(QPoint(), windowLayout_)).size());
+}
+
+bool LayoutScale::Place() {
+  const QScreen* screen = QGuiApplication::screenAt(place_);
+  if (!screen) screen = window_->screen();
+  if (!screen) return true;
+  // On a screen scaled by a fraction, Qt rounds the window's pixels to the
+  // nearest of the screen's: keep a scaled pixel clear of the far edges.
+  const double ratio = screen->devicePixelRatio();
+  const int slack = ratio == std::floor(ratio) ? 0 : 1;
+  const QRect area = screen->availableGeometry().adjusted(0, 0, -slack, -slack);
+  // The frame counts once the window manager has put one round the window.
+  QWindow* handle = window_->windowHandle();
+  const QMargins margins = handle ? handle->frameMargins() : QMargins();
+  const QSize room = area.size().shrunkBy(margins);
+
+  // Too large for the screen: the transcript, which scrolls, gives up what
+  // is needed, down to half its size; the other controls keep theirs.
+  const QSize transcriptFull = Scaled(transcriptLayout_).size();
+  QSize size =
+      Scaled(QRect(QPoint(), windowLayout_)).size() - (transcriptFull - transcript_->size());
+  if (size.width() > room.width() || size.height() > room.height()) {
+    const QSize least = transcriptFull / 2;
+    const QSize now = transcript_->size();
+    const QSize fitted(
+        std::max(least.width(), now.width() - std::max(0, size.width() - room.width())),
+        std::max(least.height(), now.height() - std::max(0, size.height() - room.height())));
+    transcript_->resize(fitted.boundedTo(now));
+    size -= now - transcript_->size();
+  }
+  // Asked for once; again only while the window manager has not taken it
+  // and the window is too large, so that a player's own size stands.
+  const bool fits = window_->width() <= room.width() && window_->height() <= room.height();
+  const bool sized = window_->size() == size || (size == requested_ && fits);
+  if (!sized) {
+    requested_ = size;
+    window_->resize(size);
+  }
+
+  // Moved as little as needed; a window larger than the screen even so keeps
+  // its title bar and its top left corner, the input and the status, on it.
+  const QSize outer = size.grownBy(margins);
+  const int x =
+      std::max(area.left(), std::min(place_.x(), area.left() + area.width() - outer.width()));
+  const int y =
+      std::max(area.top(), std::min(place_.y(), area.top() + area.height() - outer.height()));
+  if (!canPlace_) return sized;
+  const QPoint at = handle ? handle->frameGeometry().topLeft() : window_->pos();
+  if (sized && std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack) return true;
+  if (handle) {
+    handle->setFramePosition(QPoint(x, y));  // asked again even where Qt thinks it is there
+  } else {
+    window_->move(x, y);
+  }
+  return false;
+}
+
+bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    switch (event->type()) {
+      case QEvent::Show:
+        if (!shown_) {
+          shown_ = true;
+          if (MeasureFactor() != factor_) Scale();
+          requested_ = window_->size();
+          // A window manager frames the window once it is shown: place it
+          // again as soon as the frame's size is known.
+          // (Not on Wayland, where the compositor places the window and
+          // tells nothing of a frame of its own.)
+          const QWindow* handle = window_->windowHandle();
+          if (!Place() || (canPlace_ && (!handle || handle->frameMargins().isNull())))
+            WaitUntilPlaced();
+        }
+        break;
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+        // The desktop's text changed size while the game runs.
+        if (MeasureFactor() != factor_) {
+          Scale();
+          if (shown_) WaitUntilPlaced();
+        }
+        break;
+      default: break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
