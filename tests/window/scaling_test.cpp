@@ -133,6 +133,8 @@ class ScalingTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() { SKIP_UNLESS_PATHS_AGREE(); }
+
   // The application's font and a style sheet's, at the desktop's size and
   // larger, at the start, at the prompt and at the question.
   void layoutGrowsWithText_data() {
@@ -156,7 +158,8 @@ class ScalingTest : public QObject {
     if (QTest::currentTestFailed()) return;
     WindowDriver::Type(QStringLiteral("w"));
     WindowDriver::Press(Qt::Key_Return);
-    driver.Tick(3);
+    driver.Tick(
+        vorquat::testing::TicksAfter(vorquat::testing::PromptState(), vorquat::testing::On::kWon));
     QCOMPARE(driver.button("bu0")->text(), QStringLiteral("Yes"));
     CheckLayout(driver, times);
   }
