@@ -39,5 +39,5 @@ runuser -u builder -- env DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" /bin/sh -eu
 ' build "$dsc" "$out"
 
 echo "== the packages, checked"
-apt-get install -y -q --no-install-recommends lintian devscripts blhc binutils
+apt-get install -y -q --no-install-recommends lintian devscripts blhc binutils appstream
 "$here/check.sh" "$out"

@@ -6,9 +6,13 @@
 #
 #   - lintian --pedantic, infos included, with this release's lintian: the
 #     binary packages show no tag but initial-upload-closes-no-bugs (a first
-#     upload closes the intent-to-package bug, which only Debian can number);
-#     the source package shows only what follows from the project having no
-#     homepage and no download location (no Homepage field, no watch file)
+#     upload closes the intent-to-package bug, which only Debian can number),
+#     and, where lintian validates the metainfo with AppStream 1.0,
+#     appstream-metadata-validation-failed if and only if the validator's one
+#     complaint is the missing homepage; the source package shows only what
+#     follows from the project having no homepage and no download location
+#     (no Homepage field, no watch file), and on a lintian older than the
+#     Debian policy the package follows, newer-standards-version
 #   - the program: PIE, stack protector, RELRO and BIND_NOW (hardening-check),
 #     and every compile and link line in the build log with dpkg-buildflags'
 #     hardening flags, FORTIFY's -D_FORTIFY_SOURCE among them (blhc), and
@@ -27,20 +31,36 @@ log=$(ls "$dir"/*.build)
 echo "== lintian $(lintian --version | sed 's/^Lintian v//')"
 lintian --pedantic --display-info --tag-display-limit 0 "$changes" 2>&1 | tee "$dir/lintian.txt" |
   grep -v 'running with root privileges is not recommended' || true
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked/deb"
+dpkg-deb -x "$dbgsym" "$unpacked/dbgsym"
+# What AppStream's validator, as lintian runs it, finds beyond infos.
+appstream_problems() {
+  { appstreamcli validate-tree --format=yaml --no-net "$unpacked/deb" 2>&1 || true; } |
+    awk '/^- tag: / { tag = $3 } /^  severity: / && $2 != "info" && $2 != "pedantic" { print tag }' |
+    sort -u | paste -sd ' '
+}
 while read -r tag; do
   case $tag in
     "pk4v-vorquat: initial-upload-closes-no-bugs") ;;
+    "pk4v-vorquat: appstream-metadata-validation-failed")
+      problems=$(appstream_problems)
+      if [ "$problems" = url-homepage-missing ]; then
+        echo "lintian: the metainfo's only problem for AppStream $(appstreamcli --version | sed -n 's/^AppStream version: *//p') is the homepage the project does not have"
+      else
+        fail "lintian: $tag ($problems)"
+      fi ;;
     "pk4v-vorquat source: no-homepage-field" | "pk4v-vorquat source: debian-watch-file-is-missing") ;;
+    "pk4v-vorquat source: newer-standards-version")
+      grep -q "newer-standards-version $(grep -oP '^Standards-Version: \K.*' "$(ls "$dir"/*.dsc)") (current is [0-9.]*)" "$dir/lintian.txt" ||
+        fail "lintian: $tag" ;;
     *) fail "lintian: $tag" ;;
   esac
 done < <(sed -nE 's/^[EWIPX]: ([^ :]+( source| binary)?: [^ ]+).*/\1/p' "$dir/lintian.txt")
 grep -q '^[EWIPX]: ' "$dir/lintian.txt" || fail "lintian printed no tags at all (expected initial-upload-closes-no-bugs)"
 
 echo "== hardening"
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
-dpkg-deb -x "$deb" "$unpacked/deb"
-dpkg-deb -x "$dbgsym" "$unpacked/dbgsym"
 program=$unpacked/deb/usr/games/pk4v_vorquat
 [ -x "$program" ] || fail "the package has no /usr/games/pk4v_vorquat"
 hardening=$(hardening-check --verbose "$program" || true)
@@ -73,7 +93,7 @@ grep -q -- '-Werror\( \|$\)' "$log" && fail "the distribution build turns warnin
 echo "== debug symbols"
 build_id=$(readelf --notes "$program" 2>/dev/null | sed -n 's/^ *Build ID: //p')
 debug=$unpacked/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-if [ -n "$build_id" ] && [ -f "$debug" ] && [ "$(readelf --sections "$debug" | grep -c '\.debug_info')" -gt 0 ]; then
+if [ -n "$build_id" ] && [ -f "$debug" ] && [ "$(readelf --sections "$debug" 2>/dev/null | grep -c '\.debug_info')" -gt 0 ]; then
   echo "ok    $(basename "$dbgsym") holds the debug symbols of build ID $build_id"
 else
   fail "the -dbgsym package has no debug symbols for build ID ${build_id:-none}"
