@@ -146,6 +146,10 @@ class WindowTest : public QObject {
   }
 
   void transcriptFollowsItsEnd() {
+    // Ten lines high in whatever font the platform gives it, so the blocks
+    // up to the prompt overflow the view and it must follow their end.
+    QPlainTextEdit* view = driver->transcript();
+    view->resize(view->width(), 10 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
     driver->ReachPrompt();
     QTextCursor caret = driver->transcript()->textCursor();
     QVERIFY(caret.atEnd());
