@@ -40,10 +40,12 @@ grep -q 'pk4v_vorquat' "$WINEPREFIX/system.reg" ||
   fail "the installer registered no uninstaller"
 # The executable's own icon (a group of images) and version information.
 wrestool -l "$program" | grep -q -- '--type=14' || fail "the executable has no icon"
-wrestool -l "$program" | grep -q -- '--type=16' || fail "the executable has no version information"
+wrestool -x --raw --type=16 "$program" | tr -d '\0' | grep -aq 'ProductVersion1\.0\.0' ||
+  fail "the executable has no version information"
 
 link=$(find "$c" -path '*Start Menu*' -iname 'pk4v_vorquat.lnk' | head -n 1)
 [ -n "$link" ] || fail "the installer made no Start menu entry"
+[ -f "$(dirname "$link")/Uninstall.lnk" ] || fail "the Start menu folder has no uninstaller"
 # The shortcut points at the installed program.
 tr -d '\0' <"$link" | grep -aq 'C:\\Program Files\\pk4v_vorquat\\bin\\pk4v_vorquat.exe' ||
   fail "the Start menu entry does not point at the installed program"
