@@ -22,6 +22,16 @@ namespace {
 
 std::atomic<std::size_t> live_bytes{0};
 
+// What the allocator really set aside for p: glibc's malloc_usable_size,
+// _msize in Windows' C runtime (both declared in malloc.h).
+std::size_t AllocatedSize(void* p) {
+#ifdef _WIN32
+  return _msize(p);
+#else
+  return malloc_usable_size(p);
+#endif
+}
+
 }  // namespace
 
 // Every allocation of the process is counted, so live_bytes is what the
@@ -29,12 +39,12 @@ std::atomic<std::size_t> live_bytes{0};
 void* operator new(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (!p) throw std::bad_alloc();
-  live_bytes += malloc_usable_size(p);
+  live_bytes += AllocatedSize(p);
   return p;
 }
 void operator delete(void* p) noexcept {
   if (!p) return;
-  live_bytes -= malloc_usable_size(p);
+  live_bytes -= AllocatedSize(p);
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QtMath>
 
 #include "window_driver.h"
 
@@ -154,6 +155,15 @@ class WindowTest : public QObject {
   }
 
   void transcriptFollowsItsEnd() {
+    // Ten lines and a part high in whatever font the platform gives it, so
+    // the blocks up to the prompt overflow the view and it must follow their
+    // end. The part line stays clear of the document margin: a view that
+    // ends within it is where Qt's scroll range and its scrolling to the
+    // caret count the last line differently.
+    QPlainTextEdit* view = driver->transcript();
+    const int line = view->fontMetrics().lineSpacing();
+    const int margin = qCeil(view->document()->documentMargin());
+    view->resize(view->width(), 10 * line + (line + margin + 1) / 2 + 2 * view->frameWidth());
     driver->ReachPrompt();
     QTextCursor caret = driver->transcript()->textCursor();
     QVERIFY(caret.atEnd());

@@ -1,0 +1,83 @@
+# The Windows release: beside the executable, what it needs at run time that
+# Windows does not have, gathered here (Debian has no windeployqt), the
+# licences of all of it, and an NSIS installer and a portable zip of the
+# same files.
+#
+# VORQUAT_WINDOWS_NOTICES names a folder of the third-party licence texts and
+# of the note that says where their exact source comes from; script/windows
+# makes it from the packages it builds with.
+set(VORQUAT_WINDOWS_NOTICES "" CACHE PATH "Third-party licences and source notes for the Windows release")
+
+# Qt's libraries, the windows platform plugin and the native style (Qt 6.7
+# renamed its plugin). Debian's Qt loads no plugin packages by itself.
+foreach(module Core Gui Widgets)
+  install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+find_package(Qt6QWindowsIntegrationPlugin CONFIG REQUIRED PATHS ${Qt6Gui_DIR} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
+foreach(style QModernWindowsStylePlugin QWindowsVistaStylePlugin)
+  find_package(Qt6${style} CONFIG QUIET PATHS ${Qt6Widgets_DIR} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(TARGET Qt6::${style})
+    install(FILES $<TARGET_FILE:Qt6::${style}> DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
+    break()
+  endif()
+endforeach()
+if(NOT TARGET Qt6::QModernWindowsStylePlugin AND NOT TARGET Qt6::QWindowsVistaStylePlugin)
+  message(FATAL_ERROR "This Qt has no Windows style plugin")
+endif()
+
+# The compiler's own runtime, which Qt and the program link to.
+if(MINGW)
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+      message(FATAL_ERROR "The compiler has no ${dll}")
+    endif()
+    file(REAL_PATH "${path}" path)
+    install(FILES ${path} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endforeach()
+endif()
+
+# Debian ships these with their debugging information; the player needs none.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    file(GLOB_RECURSE dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*.dll\")
+    foreach(dll IN LISTS dlls)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${dll}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
+
+# Our licence, and the others' with where their source comes from.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+if(VORQUAT_WINDOWS_NOTICES)
+  install(DIRECTORY ${VORQUAT_WINDOWS_NOTICES}/ DESTINATION licenses)
+else()
+  message(WARNING "VORQUAT_WINDOWS_NOTICES is not set: the package carries no third-party licences")
+endif()
+
+set(CPACK_GENERATOR NSIS ZIP)
+# The package is a folder of its own, not a Unix prefix.
+unset(CPACK_PACKAGING_INSTALL_PREFIX)
+set(CPACK_PACKAGE_FILE_NAME pk4v_vorquat-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY pk4v_vorquat)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY pk4v_vorquat)
+set(CPACK_PACKAGE_EXECUTABLES pk4v_vorquat pk4v_vorquat)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+# A 64-bit installer for the 64-bit program: it installs into the 64-bit
+# Program Files and registers its uninstaller in the 64-bit registry.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_PACKAGE_NAME pk4v_vorquat)
+set(CPACK_NSIS_DISPLAY_NAME pk4v_vorquat)
+set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\pk4v_vorquat.exe")
+set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/program/pk4v_vorquat.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/program/pk4v_vorquat.ico)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN pk4v_vorquat.exe)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# CPack's uninstaller deletes the program's key under Software\<vendor> but
+# leaves the vendor's key it was made in; both go here, before it would.
+# (The Start menu folder the key names is also kept in the uninstall key.)
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+  "DeleteRegKey SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}\\\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}'
+  DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
