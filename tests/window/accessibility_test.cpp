@@ -128,12 +128,12 @@ const QList<Control>& Controls() {
       {"laTxtNotNormallyVisible", QAccessible::StaticText, "Things the user doesn't usually see",
        ""},
       {"laTxtCurrentStateID", QAccessible::StaticText, "Current State ID", ""},
-      {"laCurrentStateID", QAccessible::StaticText, "3", "Current State ID"},
+      {"laCurrentStateID", QAccessible::StaticText, QString::number(PromptState()),
+       "Current State ID"},
       {"laMsg", QAccessible::StaticText, "", "Terms Done"},
       {"laTxtMsg", QAccessible::StaticText, "Terms Done", ""},
       {"laStateString", QAccessible::StaticText,
-       "STATE: Prep for 490-fake parts of S10 which will be done by that when done.",
-       "State description"},
+       QString::fromStdString("STATE: " + DescriptionOf(PromptState())), "State description"},
       {"Button1", QAccessible::PushButton, "Button1", ""},
   };
   return controls;

@@ -111,8 +111,7 @@ class WindowTest : public QObject {
     QCOMPARE(text("laTxtCurrentStateID"), QStringLiteral("Current State ID"));
     QCOMPARE(text("laCurrentStateID"), QStringLiteral("0"));
     QCOMPARE(text("laStateString"),
-             QStringLiteral("STATE: GettingStarted-Session. Do whatever of 10-239 has not been put "
-                            "elsewhere"));
+             QString::fromStdString("STATE: " + vorquat::testing::DescriptionOf(0)));
     QCOMPARE(text("laTxtMsg"), QStringLiteral("Terms Done"));
     QCOMPARE(text("laMsg"), QString());
     // Three lines on screen, the caption itself joined by carriage returns.
