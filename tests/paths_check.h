@@ -154,7 +154,8 @@ inline const std::vector<std::string>& PathsProblems() {
           first.session.sState[static_cast<std::size_t>(state)] != row->description) {
         found.push_back("state " + n + "'s description in FillSState (flow/session.cpp) is \"" +
                         first.session.sState[static_cast<std::size_t>(state)] +
-                        "\", its row in the paths table says \"" + row->description + "\"");
+                        "\", its row in the paths table (tests/blocks.h) says \"" +
+                        row->description + "\": make the two the same");
         continue;
       }
       const Lines outcome_block =
