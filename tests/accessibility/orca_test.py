@@ -238,6 +238,11 @@ def compare(how, got, expected, same):
 
 
 def play(orca):
+    # Orca's speech is waited for by a few lines picked by hand, which it
+    # speaks word for word: the welcome, the prompt, the question and the
+    # outcomes, which stay what they are whatever states lie between them.
+    # What reached the transcript and the braille display is checked
+    # against the paths table (paths_json).
     start = orca.heard
     check(orca.wait_for("Welcome to Vorquat!") is not None, "the welcome is heard at start-up")
     # State 3 focuses the field, then prints its prompt. Orca 48 speaks a

@@ -278,7 +278,10 @@ class AccessibilityTest : public QObject {
     events.clear();
     driver->Tick();  // the question
     QCOMPARE(driver->state(), QuestionState());
-    const QString question = QStringLiteral("Same setup as before? Use buttons");
+    // The question's last line that is not empty.
+    const Lines& asked = Block(QuestionState());
+    const QString question = QString::fromStdString(*std::find_if(
+        asked.rbegin(), asked.rend(), [](const std::string& l) { return !l.empty(); }));
     qsizetype inserted = -1;
     qsizetype announced = -1;
     qsizetype focused = -1;

@@ -199,7 +199,9 @@ class WindowTest : public QObject {
     WindowDriver::Press(Qt::Key_Down);
     WindowDriver::Press(Qt::Key_End, Qt::ShiftModifier);
     WindowDriver::Press(Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Deal with SOME OF 10-239"));
+    QCOMPARE(
+        QGuiApplication::clipboard()->text(),
+        QString::fromStdString(vorquat::testing::BlocksOf(vorquat::testing::StartUpWalk()).at(1)));
     WindowDriver::Press(Qt::Key_Delete);
     WindowDriver::Type(QStringLiteral("x"));
     QCOMPARE(driver->transcript()->toPlainText(), text);
