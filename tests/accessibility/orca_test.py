@@ -192,7 +192,7 @@ def main():
     try:
         check(orca.wait_for("Screen reader on.") is not None, "Orca is on again")
         process = subprocess.Popen([program], env=env)
-        play(orca)
+        play(orca, paths)
     finally:
         orca.stop()
         if process:
@@ -237,7 +237,7 @@ def compare(how, got, expected, same):
                 break
 
 
-def play(orca):
+def play(orca, paths):
     # Orca's speech is waited for by a few lines picked by hand, which it
     # speaks word for word: the welcome, the prompt, the question and the
     # outcomes, which stay what they are whatever states lie between them.
@@ -272,8 +272,12 @@ def play(orca):
     key("Tab", "Tab", "Tab", "Tab")
     check(orca.wait_for("No " + BUTTON) is not None, '"No" by keyboard')
     key("Return")
-    check(orca.wait_for("CODE EQUIV to 240-359 MUST GO HERE!") is not None,
-          "the new-setup block after No")
+    # The first block No leads to, where Yes does not lead, is heard (its
+    # last line; the new setup's today).
+    after_no = paths["routes"]["no"][0]
+    if after_no not in paths["routes"]["yes"]:
+        last = [line for line in paths["blocks"][after_no] if line][-1]
+        check(orca.wait_for(last) is not None, "state %d's block after No" % after_no)
     check(orca.wait_for(PROMPT) is not None, "the prompt after No")
 
     type_text("g")
