@@ -19,16 +19,20 @@ class QuietCloseTest : public QObject {
   void cleanup() { driver.reset(); }
 
   // The player closes the window as the game prints: whatever it painted
-  // last, the window is hidden only after a pause of several frames.
+  // last, before the close or while it waits, the window is hidden only after
+  // a pause of several frames.
   void closeWaitsForThePaintsToStop_data() {
-    QTest::addColumn<int>("ticks");  // printed just before the close
-    QTest::newRow("at start") << 0;
-    QTest::newRow("as the game prints") << 3;
-    QTest::newRow("at the prompt") << vorquat::testing::TicksToPrompt();
+    QTest::addColumn<int>("ticks");      // printed just before the close
+    QTest::addColumn<bool>("paintsOn");  // every 20 ms after the close, for 300 ms
+    QTest::newRow("at start") << 0 << false;
+    QTest::newRow("as the game prints") << 3 << false;
+    QTest::newRow("at the prompt") << vorquat::testing::TicksToPrompt() << false;
+    QTest::newRow("painting on as it waits") << vorquat::testing::TicksToPrompt() << true;
   }
 
   void closeWaitsForThePaintsToStop() {
     QFETCH(int, ticks);
+    QFETCH(bool, paintsOn);
     struct Watch : QObject {
       QWidget* window = nullptr;
       QElapsedTimer clock;
@@ -56,6 +60,16 @@ class QuietCloseTest : public QObject {
                        QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
     if (waits) {
       QVERIFY2(driver->window->isVisible(), "closed within a frame of its last paint");
+      // As a caret blinks or a tick prints: each paint puts the close off
+      // again. A paint stalled past the pause (a busy machine) lets the
+      // window close in the gap, which is no fault: what counts is the pause
+      // after the last paint before it was hidden.
+      QElapsedTimer painting;
+      painting.start();
+      while (paintsOn && driver->window->isVisible() && painting.elapsed() < 300) {
+        driver->transcript()->viewport()->repaint();
+        QTest::qWait(20);
+      }
       QTRY_VERIFY(!driver->window->isVisible());
       // The pause is 100 ms by a timer that may fire 5 % early.
       QVERIFY2(watch.hidden - watch.lastPaint >= 95,
@@ -65,6 +79,25 @@ class QuietCloseTest : public QObject {
       QVERIFY(!driver->window->isVisible());
     }
     QCoreApplication::instance()->removeEventFilter(&watch);
+  }
+
+  // A program's own close while a message is open (no player can close the
+  // window then) goes through at once, message and all: on Wayland with Qt
+  // 6.4 too, where the open message would otherwise keep the window waiting.
+  void closeWithAMessageOpenGoesAtOnce() {
+    bool visibleAfterClose = true;
+    WhenMessageOpens([&](QMessageBox* box) {
+      // Not within a frame of the window's last paint: that is the race the
+      // wait guards against, and this close does not wait.
+      LetTheLastFrameComeBack();
+      driver->window->close();
+      visibleAfterClose = driver->window->isVisible();
+      if (box->isVisible()) QTest::keyClick(box, Qt::Key_Return);
+    });
+    WindowDriver::Click(driver->button("buHelp"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(!visibleAfterClose, "the close waited");
+    QVERIFY(!driver->window->isVisible());
   }
 
  private:
