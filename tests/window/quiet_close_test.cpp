@@ -82,8 +82,8 @@ class QuietCloseTest : public QObject {
   }
 
   // A program's own close while a message is open (no player can close the
-  // window then) goes through at once, message and all: on Wayland with Qt
-  // 6.4 too, where the open message would otherwise keep the window waiting.
+  // window then) hides the window at once, on Wayland with Qt 6.4 too; the
+  // message stays until it is dismissed.
   void closeWithAMessageOpenGoesAtOnce() {
     bool visibleAfterClose = true;
     WhenMessageOpens([&](QMessageBox* box) {
@@ -92,7 +92,8 @@ class QuietCloseTest : public QObject {
       LetTheLastFrameComeBack();
       driver->window->close();
       visibleAfterClose = driver->window->isVisible();
-      if (box->isVisible()) QTest::keyClick(box, Qt::Key_Return);
+      LetTheLastFrameComeBack();  // the message may paint as its parent goes
+      QTest::keyClick(box, Qt::Key_Return);
     });
     WindowDriver::Click(driver->button("buHelp"));
     QVERIFY(!QApplication::activeModalWidget());
