@@ -71,8 +71,10 @@ class QuietCloseTest : public QObject {
         QTest::qWait(20);
       }
       QTRY_VERIFY(!driver->window->isVisible());
-      // The pause is 100 ms by a timer that may fire 5 % early.
-      QVERIFY2(watch.hidden - watch.lastPaint >= 95,
+      // The pause is 100 ms by a timer that may fire 5 % early, and the
+      // paint is stamped here just after the close's timer restarted on it,
+      // in whole milliseconds that may round a millisecond apart.
+      QVERIFY2(watch.hidden - watch.lastPaint >= 94,
                qPrintable(QStringLiteral("hidden %1 ms after the last paint")
                               .arg(watch.hidden - watch.lastPaint)));
     } else {
