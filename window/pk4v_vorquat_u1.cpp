@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -218,7 +219,12 @@ void Tpk4v_vorquat_f1::FlushTranscript() {
   }
   transcriptLines_ += static_cast<int>(pendingLines_.size());
   pendingLines_.clear();
-  transcript->moveCursor(QTextCursor::End);  // the caret, and the view, follow the text
+  // The caret, and the view, follow the text. Bringing the caret's line into
+  // view can stop a line short of the scroll bar's end (a view the player had
+  // scrolled back), and only a view at the end stays there as the text's size
+  // changes: put it at the end.
+  transcript->moveCursor(QTextCursor::End);
+  transcript->verticalScrollBar()->setValue(transcript->verticalScrollBar()->maximum());
   if (const QString spoken = block.trimmed(); !spoken.isEmpty())
     announcer_.Announce(transcript, spoken);
 }

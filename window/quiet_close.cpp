@@ -31,7 +31,8 @@ bool QuietClose::Defer(QCloseEvent* event) {
   return false;
 #else
   // A player cannot close the window while a message is open (it is modal);
-  // a program's own close then goes through at once, message and all.
+  // a program's own close then goes through at once, and the message stays
+  // until it is dismissed.
   if (closingNow_ || !window_->isVisible() || QApplication::activeModalWidget() ||
       QGuiApplication::platformName() != QLatin1String("wayland"))
     return false;

@@ -46,10 +46,10 @@ esac || { echo "FAIL  the launcher's Exec names '$command', which is not the ins
 
 # Errors and warnings fail with either AppStream; --pedantic shows every hint.
 # AppStream 1.0 warns about a missing homepage, and this project has none (its
-# documentation is the README in the checkout); its validator lets exactly that
-# check be lowered for a component that has no homepage. 0.16 has no such
-# check. Each reads the developer from the element it knows, and reports the
-# other as unknown (0.16) or deprecated (1.0), which are infos.
+# documentation is README.md and docs/ in the checkout); its validator lets
+# exactly that check be lowered for a component that has no homepage. 0.16
+# has no such check. Each reads the developer from the element it knows, and
+# reports the other as unknown (0.16) or deprecated (1.0), which are infos.
 validate=(appstreamcli validate --no-net --pedantic)
 appstream=$(appstreamcli --version | sed -n 's/^AppStream version: *//p')
 case $appstream in

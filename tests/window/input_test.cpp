@@ -140,6 +140,53 @@ class InputTest : public QObject {
     }
   }
 
+  // The Enter that closes a message, held down: the message closes on its
+  // press and hands the focus back, and the repeated presses and the release
+  // reach the control that got it. They were no press on that control: the
+  // entry stays as typed, and Help does not open again.
+  void enterHeldThroughAMessage_data() {
+    QTest::addColumn<QString>("focusBehind");  // where the focus goes back to
+    QTest::newRow("the field, the game's message") << "eUserInput";
+    QTest::newRow("Help, its message") << "buHelp";
+  }
+
+  void enterHeldThroughAMessage() {
+    QFETCH(QString, focusBehind);
+    driver->ReachPrompt();
+    QWidget* const control = driver->control(qPrintable(focusBehind));
+    const bool field = control == driver->input();
+    int opened = 0;
+    const std::unique_ptr<QTimer> messages(WatchMessages([&](QMessageBox* box, bool) {
+      ++opened;
+      QTest::keyPress(box, Qt::Key_Return);
+    }));
+    if (field) {
+      WindowDriver::Type(QStringLiteral("w"));
+      driver->session().bState = static_cast<std::uint8_t>(vorquat::testing::AnUnprogrammedState());
+      driver->Tick();  // opens the message, and returns once it is closed
+    } else {
+      WindowDriver::Click(control);
+    }
+    QCOMPARE(opened, 1);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    const auto send = [control](QEvent::Type type, bool autoRepeat) {
+      QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+      QApplication::sendEvent(control, &key);
+    };
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      send(QEvent::KeyPress, true);
+      send(QEvent::KeyRelease, true);  // as X11 repeats
+    }
+    send(QEvent::KeyPress, true);
+    send(QEvent::KeyRelease, false);
+    QCoreApplication::processEvents();
+    QCOMPARE(opened, 1);
+    if (field) {
+      QVERIFY(!driver->session().boInputReceived);
+      QCOMPARE(driver->input()->text(), QStringLiteral("w"));
+    }
+  }
+
   void enterOnAnEmptyFieldIsConsumedAndIgnored() {
     driver->ReachPrompt();
     const qsizetype lines = driver->LineCount();

@@ -19,16 +19,20 @@ class QuietCloseTest : public QObject {
   void cleanup() { driver.reset(); }
 
   // The player closes the window as the game prints: whatever it painted
-  // last, the window is hidden only after a pause of several frames.
+  // last, before the close or while it waits, the window is hidden only after
+  // a pause of several frames.
   void closeWaitsForThePaintsToStop_data() {
-    QTest::addColumn<int>("ticks");  // printed just before the close
-    QTest::newRow("at start") << 0;
-    QTest::newRow("as the game prints") << 3;
-    QTest::newRow("at the prompt") << vorquat::testing::TicksToPrompt();
+    QTest::addColumn<int>("ticks");      // printed just before the close
+    QTest::addColumn<bool>("paintsOn");  // every 20 ms after the close, for 300 ms
+    QTest::newRow("at start") << 0 << false;
+    QTest::newRow("as the game prints") << 3 << false;
+    QTest::newRow("at the prompt") << vorquat::testing::TicksToPrompt() << false;
+    QTest::newRow("painting on as it waits") << vorquat::testing::TicksToPrompt() << true;
   }
 
   void closeWaitsForThePaintsToStop() {
     QFETCH(int, ticks);
+    QFETCH(bool, paintsOn);
     struct Watch : QObject {
       QWidget* window = nullptr;
       QElapsedTimer clock;
@@ -56,15 +60,47 @@ class QuietCloseTest : public QObject {
                        QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
     if (waits) {
       QVERIFY2(driver->window->isVisible(), "closed within a frame of its last paint");
+      // As a caret blinks or a tick prints: each paint puts the close off
+      // again. A paint stalled past the pause (a busy machine) lets the
+      // window close in the gap, which is no fault: what counts is the pause
+      // after the last paint before it was hidden.
+      QElapsedTimer painting;
+      painting.start();
+      while (paintsOn && driver->window->isVisible() && painting.elapsed() < 300) {
+        driver->transcript()->viewport()->repaint();
+        QTest::qWait(20);
+      }
       QTRY_VERIFY(!driver->window->isVisible());
-      // The pause is 100 ms by a timer that may fire 5 % early.
-      QVERIFY2(watch.hidden - watch.lastPaint >= 95,
+      // The pause is 100 ms by a timer that may fire 5 % early, and the
+      // paint is stamped here just after the close's timer restarted on it,
+      // in whole milliseconds that may round a millisecond apart.
+      QVERIFY2(watch.hidden - watch.lastPaint >= 94,
                qPrintable(QStringLiteral("hidden %1 ms after the last paint")
                               .arg(watch.hidden - watch.lastPaint)));
     } else {
       QVERIFY(!driver->window->isVisible());
     }
     QCoreApplication::instance()->removeEventFilter(&watch);
+  }
+
+  // A program's own close while a message is open (no player can close the
+  // window then) hides the window at once, on Wayland with Qt 6.4 too; the
+  // message stays until it is dismissed.
+  void closeWithAMessageOpenGoesAtOnce() {
+    bool visibleAfterClose = true;
+    WhenMessageOpens([&](QMessageBox* box) {
+      // Not within a frame of the window's last paint: that is the race the
+      // wait guards against, and this close does not wait.
+      LetTheLastFrameComeBack();
+      driver->window->close();
+      visibleAfterClose = driver->window->isVisible();
+      LetTheLastFrameComeBack();  // the message may paint as its parent goes
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    WindowDriver::Click(driver->button("buHelp"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(!visibleAfterClose, "the close waited");
+    QVERIFY(!driver->window->isVisible());
   }
 
  private:

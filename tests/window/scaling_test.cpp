@@ -225,18 +225,21 @@ class ScalingTest : public QObject {
 
   // Ctrl+Plus, Ctrl+Minus and Ctrl+0 from the field or the transcript, and
   // Ctrl and the wheel: the transcript's text grows and shrinks, the view
-  // keeps showing the newest line, and nothing else changes (the focus, the
-  // caret, the text), so a screen reader hears nothing of it.
+  // keeps showing the newest line, or the oldest where the player scrolled
+  // back to it, and nothing else changes (the focus, the caret, the text), so
+  // a screen reader hears nothing of it.
   void zoom_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("steps");  // points larger; 0 for the window's own size
+    QTest::addColumn<int>("steps");          // points larger; 0 for the window's own size
+    QTest::addColumn<bool>("scrolledBack");  // by the wheel, to the first line
     const int ctrl = Qt::ControlModifier;
     for (const char* focus : {"eUserInput", "meShowUser"}) {
-      const auto row = [focus](const char* keys, int key, int modifiers, int steps) {
-        QTest::addRow("%s in %s", keys, focus)
-            << QString::fromLatin1(focus) << key << modifiers << steps;
+      const auto row = [focus](const char* keys, int key, int modifiers, int steps,
+                               bool scrolledBack = false) {
+        QTest::addRow("%s in %s%s", keys, focus, scrolledBack ? ", scrolled back" : "")
+            << QString::fromLatin1(focus) << key << modifiers << steps << scrolledBack;
       };
       row("Ctrl+Plus", Qt::Key_Plus, ctrl, 1);
       row("Ctrl+Equal", Qt::Key_Equal, ctrl, 1);
@@ -246,6 +249,10 @@ class ScalingTest : public QObject {
       row("Ctrl+0", Qt::Key_0, ctrl, 0);
       row("Ctrl+wheel up", 0, ctrl, 1);
       row("Ctrl+wheel down", 0, ctrl, -1);
+      row("Ctrl+Plus", Qt::Key_Plus, ctrl, 1, true);
+      row("Ctrl+Minus", Qt::Key_Minus, ctrl, -1, true);
+      row("Ctrl+0", Qt::Key_0, ctrl, 0, true);
+      row("Ctrl+wheel down", 0, ctrl, -1, true);
     }
   }
   void zoom() {
@@ -253,6 +260,7 @@ class ScalingTest : public QObject {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, steps);
+    QFETCH(bool, scrolledBack);
     WindowDriver driver;
     QPlainTextEdit* transcript = driver.transcript();
     QScrollBar* bar = transcript->verticalScrollBar();
@@ -272,6 +280,17 @@ class ScalingTest : public QObject {
                             .arg(bar->pageStep())));
     driver.control(focus.toLatin1().constData())->setFocus();
     QCOMPARE(bar->value(), bar->maximum());
+    // A notch of the wheel over the transcript, as the platform delivers it.
+    QWidget* viewport = transcript->viewport();
+    const auto turnWheel = [viewport](int notches, Qt::KeyboardModifiers with) {
+      const QPointF at = viewport->rect().center();
+      QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                        Qt::NoButton, with, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewport, &wheel);
+    };
+    for (int notch = 0; scrolledBack && bar->value() > 0 && notch < 200; ++notch)
+      turnWheel(1, Qt::NoModifier);
+    if (scrolledBack) QCOMPARE(bar->value(), 0);
     const double own = transcript->font().pointSizeF();
     if (steps == 0) {  // back from two steps larger
       WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
@@ -290,12 +309,7 @@ class ScalingTest : public QObject {
     if (key != 0) {
       QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     } else {
-      // A wheel's notch over the transcript, as the platform delivers it.
-      QWidget* viewport = transcript->viewport();
-      const QPointF at = viewport->rect().center();
-      QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps),
-                        Qt::NoButton, Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
-      QApplication::sendEvent(viewport, &wheel);
+      turnWheel(steps, Qt::KeyboardModifiers(modifiers));
     }
     QCoreApplication::processEvents();
     QAccessible::installUpdateHandler(nullptr);
@@ -303,7 +317,7 @@ class ScalingTest : public QObject {
 
     QCOMPARE(transcript->font().pointSizeF(), own + steps);
     if (steps == 0) QCOMPARE(transcript->font(), driver.window->font());
-    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(bar->value(), scrolledBack ? 0 : bar->maximum());
     QCOMPARE(transcript->toPlainText(), text);
     QCOMPARE(transcript->textCursor().position(), caret);
     QCOMPARE(QApplication::focusWidget(), focused);
@@ -315,20 +329,47 @@ class ScalingTest : public QObject {
                qPrintable(QStringLiteral("accessibility event 0x%1").arg(event, 0, 16)));
     }
 
-    // The next block still lands in view at the new size.
-    driver.Tick(1);
+    // The next block lands in view at the new size, wherever the view was,
+    // and the view is at the very end, where the next zoom keeps it: the
+    // game is at the prompt by now, and prints on once the player goes on.
+    QCOMPARE(driver.state(), vorquat::testing::PromptState());
+    driver.input()->setFocus();
+    WindowDriver::Type(QStringLiteral("g"));
+    WindowDriver::Press(Qt::Key_Return);
+    const qsizetype lines = driver.LineCount();
+    for (int tick = 0; tick < 50 && driver.LineCount() == lines; ++tick) driver.Tick();
+    QVERIFY2(driver.LineCount() > lines, "no block printed in 50 ticks");
     QCOMPARE(bar->value(), bar->maximum());
   }
 
-  // The text cannot be zoomed away: it stops at a size that still shows.
+  // The text cannot be zoomed away: a step of a point at a time it goes down
+  // to 4 points and no further, from whole and from fractional sizes alike,
+  // and back up a step at a time.
+  void zoomOutStops_data() {
+    QTest::addColumn<double>("times");  // the application's font, times its own
+    QTest::newRow("own size") << 1.0;
+    QTest::newRow("1.5x") << 1.5;  // Qt's 9 points: 13.5, down to 4.5
+  }
   void zoomOutStops() {
+    QFETCH(double, times);
+    const TextSize size(QStringLiteral("application font"), times);
     WindowDriver driver;
-    for (int i = 0; i < 40; ++i) WindowDriver::Press(Qt::Key_Minus, Qt::ControlModifier);
-    const double smallest = driver.transcript()->font().pointSizeF();
-    QVERIFY(smallest > 0);
-    QVERIFY(smallest < QApplication::font().pointSizeF());
+    QPlainTextEdit* transcript = driver.transcript();
+    const double own = transcript->font().pointSizeF();
+    QCOMPARE(own, QApplication::font().pointSizeF());
+    QVERIFY2(own >= 5, qPrintable(QStringLiteral("%1 points leaves no step down").arg(own)));
+    QList<double> sizes, expected;
+    for (double points = own; sizes.size() < 40;) {
+      WindowDriver::Press(Qt::Key_Minus, Qt::ControlModifier);
+      sizes << transcript->font().pointSizeF();
+      if (points - 1 >= 4) points -= 1;
+      expected << points;
+    }
+    QCOMPARE(sizes, expected);
+    WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(transcript->font().pointSizeF(), expected.last() + 1);
     WindowDriver::Press(Qt::Key_0, Qt::ControlModifier);
-    QCOMPARE(driver.transcript()->font().pointSizeF(), QApplication::font().pointSizeF());
+    QCOMPARE(transcript->font().pointSizeF(), own);
   }
 
  private:
