@@ -36,6 +36,7 @@ TEST(PathsTable, NothingIsLeftOfAStateTakenOut) {
       {"flow/session.h", VORQUAT_FLOW_SOURCE_DIR "/session.h"},
   };
   const std::regex names(R"(\b(DoState|kState)([0-9]+)(Things|Block)\b)");
+  const std::regex quoted(R"("([^"\\]|\\.)*")");
   for (const auto& [shown, path] : files) {
     std::ifstream in(path);
     if (!in) GTEST_SKIP() << "the flow's source is not at " << path;
@@ -43,7 +44,7 @@ TEST(PathsTable, NothingIsLeftOfAStateTakenOut) {
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
       // Names in the blocks' text ("(Entered DoState3Things)") are not code.
-      line = std::regex_replace(line, std::regex(R"("([^"\\]|\\.)*")"), "\"\"");
+      line = std::regex_replace(line, quoted, "\"\"");
       for (auto it = std::sregex_iterator(line.begin(), line.end(), names);
            it != std::sregex_iterator(); ++it) {
         const int state = std::stoi((*it)[2]);
