@@ -239,10 +239,12 @@ def compare(how, got, expected, same):
 
 def play(orca, paths):
     # Orca's speech is waited for by a few lines picked by hand, which it
-    # speaks word for word: the welcome, the prompt, the question and the
-    # outcomes, which stay what they are whatever states lie between them.
-    # What reached the transcript and the braille display is checked
-    # against the paths table (paths_json).
+    # speaks word for word: the welcome, the prompt and the outcomes, which
+    # stay what they are whatever states lie between them, and the
+    # question's last line, from the paths table. What reached the
+    # transcript and the braille display is checked against the table.
+    asked = paths["blocks"][paths["routes"]["w"][-1]]
+    question = [line for line in asked if line][-1]
     start = orca.heard
     check(orca.wait_for("Welcome to Vorquat!") is not None, "the welcome is heard at start-up")
     # State 3 focuses the field, then prints its prompt. Orca 48 speaks a
@@ -259,7 +261,7 @@ def play(orca, paths):
     type_text("w")
     key("Return")
     check(orca.wait_for("You won.") is not None, '"You won." after w')
-    check(orca.wait_for("Same setup as before? Use buttons") is not None, "the question after w")
+    check(orca.wait_for(question) is not None, "the question after w")
     key("Tab", "Tab", "Tab")
     check(orca.wait_for("Yes " + BUTTON) is not None, '"Yes" on Tab')
     key("Return")
@@ -269,6 +271,9 @@ def play(orca, paths):
     type_text("l")
     key("Return")
     check(orca.wait_for("You lost.") is not None, '"You lost." after l')
+    # The buttons take the Tab stops once the question is asked, which may
+    # be some states after the outcome.
+    check(orca.wait_for(question) is not None, "the question after l")
     key("Tab", "Tab", "Tab", "Tab")
     check(orca.wait_for("No " + BUTTON) is not None, '"No" by keyboard')
     key("Return")
