@@ -9,7 +9,8 @@
 #include "session.h"
 
 // Compares the flow with the paths table in tests/blocks.h, state by state,
-// and says, for each difference, which part of a new state is missing.
+// and says, for each difference, which step of a change is missing: of a
+// state added, re-routed or taken out.
 // Every other test takes its states, blocks and routes from the table, so
 // while the two disagree they are skipped, and this says why, once.
 namespace vorquat::testing {

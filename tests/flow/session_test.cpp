@@ -20,9 +20,9 @@
 namespace vorquat::testing {
 namespace {
 
-// The flow against the paths table, state by state: what a new state still
-// lacks. While this fails, every test that takes its paths from the table is
-// skipped rather than failing for the same reason.
+// The flow against the paths table, state by state: what a change of the
+// paths still lacks. While this fails, every test that takes its paths from
+// the table is skipped rather than failing for the same reason.
 TEST(PathsTable, FlowFollowsIt) {
   for (const std::string& problem : PathsProblems()) ADD_FAILURE() << problem;
 }
