@@ -37,6 +37,22 @@ using vorquat::testing::PromptState;
 using vorquat::testing::QuestionState;
 using Clock = std::chrono::steady_clock;
 
+// The state that fills the transcript: of the states that print on every
+// tick they run, the one with the longest block (state 10 today, twelve
+// lines), taken from the paths table so that a change of the paths keeps
+// the figures' meaning.
+int FillingState() {
+  int best = -1;
+  std::size_t longest = 0;
+  for (const vorquat::testing::StateRow& row : vorquat::testing::Paths()) {
+    if (row.kind == vorquat::testing::Kind::kPassing && row.block.size() > longest) {
+      best = row.state;
+      longest = row.block.size();
+    }
+  }
+  return best;
+}
+
 double NowMs() {
   return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
@@ -224,15 +240,17 @@ double TickCostUs(std::size_t lines) {
   Require(QTest::qWaitForWindowExposed(window.get()), "the window was not shown");
   vorquat::Session& session = window->session();
   session.FillSState();
-  // Fill through the real append path: state 10 prints twelve lines a tick.
-  for (std::size_t filled = 0; filled < lines; filled += 12) {
-    session.bState = 10;
+  // Fill through the real append path, a block a tick.
+  const int filler = FillingState();
+  Require(filler >= 0, "no state in the paths table prints on every tick");
+  for (std::size_t filled = 0; filled < lines; filled += Block(filler).size()) {
+    session.bState = static_cast<std::uint8_t>(filler);
     TickNow(window.get());
   }
   QCoreApplication::processEvents();
   std::vector<double> samples;
   for (int i = 0; i < 200; ++i) {
-    session.bState = 10;
+    session.bState = static_cast<std::uint8_t>(filler);
     const double start = NowMs();
     TickNow(window.get());
     QCoreApplication::processEvents();  // the repaint that the append asks for
@@ -298,18 +316,20 @@ int Memory(bool perLine) {
   auto* transcript = window->findChild<QPlainTextEdit*>(QStringLiteral("meShowUser"));
   const long before = StatusKb("VmRSS:");
   const int blocks_before = transcript->document()->blockCount();
+  const int filler = FillingState();
+  Require(filler >= 0, "no state in the paths table prints on every tick");
   while (transcript->document()->blockCount() - blocks_before < 1'000'000) {
-    session.bState = 10;
+    session.bState = static_cast<std::uint8_t>(filler);
     TickNow(window);
   }
   QCoreApplication::processEvents();
   const long after = StatusKb("VmRSS:");
   const int added = transcript->document()->blockCount() - blocks_before;
   Report("rss_bytes_per_line", 1024.0 * static_cast<double>(after - before) / added, "bytes");
-  // State 10's lines, as the player reads them.
+  // Its lines, as the player reads them.
   double characters = 0;
-  for (const std::string& line : Block(10)) characters += static_cast<double>(line.size());
-  Report("text_bytes_per_line", characters / static_cast<double>(Block(10).size()), "bytes");
+  for (const std::string& line : Block(filler)) characters += static_cast<double>(line.size());
+  Report("text_bytes_per_line", characters / static_cast<double>(Block(filler).size()), "bytes");
   return 0;
 }
 

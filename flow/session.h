@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,34 @@ class OneBasedArray {
 
  private:
   std::array<T, N> values_{};
+};
+
+// The state-description table, one entry for each state from 0 to
+// kStatesAllowed. A state past the table is a developer's mistake that
+// std::array would let write over whatever follows it; here it throws, and
+// the message says which limit to raise.
+class StateTable {
+ public:
+  static constexpr std::size_t kSize = std::size_t{kStatesAllowed} + 1;
+
+  std::string& operator[](std::size_t state) { return values_[Checked(state)]; }
+  const std::string& operator[](std::size_t state) const { return values_[Checked(state)]; }
+  static constexpr std::size_t size() { return kSize; }
+  auto begin() { return values_.begin(); }
+  auto end() { return values_.end(); }
+  auto begin() const { return values_.begin(); }
+  auto end() const { return values_.end(); }
+
+ private:
+  static std::size_t Checked(std::size_t state) {
+    if (state >= kSize) {
+      throw std::out_of_range(
+          "state " + std::to_string(state) + " is past the highest state, kStatesAllowed = " +
+          std::to_string(kStatesAllowed) + ": raise kStatesAllowed (flow/session.h) to add it");
+    }
+    return state;
+  }
+  std::array<std::string, kSize> values_{};
 };
 
 // The session of one window: its fields, the state switch and the tick.
@@ -63,7 +92,7 @@ class Session {
   std::uint8_t bNextTerm = 0;  // reserved for the game
   std::string sNextOpIs;       // reserved for the game
   std::string sUserEntered;
-  std::array<std::string, kStatesAllowed + 1> sState{};
+  StateTable sState{};
   std::int8_t siF_inished = 0;                     // 1 won, -1 lost, 0 the round goes on
   OneBasedArray<std::uint8_t, 20> bL_ocationOf{};  // reserved
   OneBasedArray<std::uint8_t, 20> bM_emoryOfWhereThingsWere{};  // reserved

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,8 @@
 #include "session.h"
 
 // Compares the flow with the paths table in tests/blocks.h, state by state,
-// and says, for each difference, which part of a new state is missing.
+// and says, for each difference, which step of a change is missing: of a
+// state added, re-routed or taken out.
 // Every other test takes its states, blocks and routes from the table, so
 // while the two disagree they are skipped, and this says why, once.
 namespace vorquat::testing {
@@ -71,14 +73,35 @@ inline const std::vector<std::string>& PathsProblems() {
   static const std::vector<std::string> problems = [] {
     using paths_check::Probe;
     std::vector<std::string> found;
+    // Every state has its place in the flow's state table, sState.
+    for (const StateRow& row : Paths()) {
+      if (row.state < 0 || row.state > kStatesAllowed) {
+        found.push_back("state " + std::to_string(row.state) + "'s row in the paths table " +
+                        "(tests/blocks.h) is past the highest state, kStatesAllowed = " +
+                        std::to_string(kStatesAllowed) + ": raise kStatesAllowed " +
+                        "(flow/session.h) to " + std::to_string(row.state) + " or more");
+      }
+    }
+    if (!found.empty()) return found;
+    try {
+      RecordingWindow window;
+      Session session{window};
+      session.FillSState();
+    } catch (const std::out_of_range& error) {
+      found.push_back(std::string("FillSState (flow/session.cpp) fails: ") + error.what());
+      return found;
+    }
     // The table itself: every route ends at a state with a row.
     for (const StateRow& row : Paths()) {
       for (const auto& [on, next] : row.next) {
         if (!RowOf(next)) {
-          found.push_back("state " + std::to_string(row.state) + "'s row in the paths table " +
-                          "(tests/blocks.h) goes to state " + std::to_string(next) + " " +
-                          paths_check::Name(on) + ", which has no row: add state " +
-                          std::to_string(next) + "'s row");
+          const std::string from = std::to_string(row.state);
+          const std::string to = std::to_string(next);
+          found.push_back("state " + from + "'s row in the paths table (tests/blocks.h) goes " +
+                          "to state " + to + " " + paths_check::Name(on) + ", which has no " +
+                          "row: adding state " + to + ", add its row; taking it out, route " +
+                          "this next of state " + from + "'s row where DoState" + from +
+                          "Things's MakeState (flow/session.cpp) now goes");
         }
       }
     }
@@ -86,6 +109,12 @@ inline const std::vector<std::string>& PathsProblems() {
     if (Route(0, On::kTick).empty() || PromptState() < 0) {
       found.push_back("the paths table (tests/blocks.h) leads from state 0 to no prompt");
       return found;
+    }
+
+    // A row that nothing leads to is a state the flow never enters.
+    std::set<int> reached = {0};
+    for (const StateRow& row : Paths()) {
+      for (const auto& [on, next] : row.next) reached.insert(next);
     }
 
     for (int state = 0; state <= 255; ++state) {
@@ -96,8 +125,24 @@ inline const std::vector<std::string>& PathsProblems() {
       if (!row) {
         if (first.Handled()) {
           found.push_back("state " + n + " has a handler but no row in the paths table " +
-                          "(tests/blocks.h)");
+                          "(tests/blocks.h): add its row, or, taking the state out, remove " +
+                          "\"case " + n + ":\" from Timer1Timer's switch (flow/session.cpp)");
+        } else if (state <= kStatesAllowed &&
+                   first.session.sState[static_cast<std::size_t>(state)] != DescriptionOf(state)) {
+          found.push_back("state " + n + " has no row in the paths table (tests/blocks.h), " +
+                          "but FillSState (flow/session.cpp) describes it as \"" +
+                          first.session.sState[static_cast<std::size_t>(state)] +
+                          "\": taking the state out, remove its line \"sState[" + n +
+                          "] = ...\" from FillSState");
         }
+        continue;
+      }
+      if (!first.Handled() && !reached.count(state)) {
+        found.push_back("state " + n + " has a row in the paths table (tests/blocks.h) but no " +
+                        "handler, and no state goes to it: taking the state out, remove its " +
+                        "row; adding it, add \"case " + n + ": DoState" + n + "Things(); " +
+                        "break;\" to Timer1Timer's switch (flow/session.cpp) and route the " +
+                        "state before it into it");
         continue;
       }
       if (!first.Handled()) {
@@ -110,7 +155,8 @@ inline const std::vector<std::string>& PathsProblems() {
           first.session.sState[static_cast<std::size_t>(state)] != row->description) {
         found.push_back("state " + n + "'s description in FillSState (flow/session.cpp) is \"" +
                         first.session.sState[static_cast<std::size_t>(state)] +
-                        "\", its row in the paths table says \"" + row->description + "\"");
+                        "\", its row in the paths table (tests/blocks.h) says \"" +
+                        row->description + "\": make the two the same");
         continue;
       }
       const Lines outcome_block =
@@ -167,16 +213,13 @@ inline const std::vector<std::string>& PathsProblems() {
     }
     if (!found.empty()) return found;
 
-    // A row that nothing leads to is a state the flow never enters.
-    std::set<int> reached = {0};
-    for (const StateRow& row : Paths()) {
-      for (const auto& [on, next] : row.next) reached.insert(next);
-    }
     for (const StateRow& row : Paths()) {
       if (!reached.count(row.state)) {
-        found.push_back("no state goes to state " + std::to_string(row.state) +
-                        ": route the state before it into it, in its MakeState " +
-                        "(flow/session.cpp) and in its row's next (tests/blocks.h)");
+        const std::string n = std::to_string(row.state);
+        found.push_back("no state goes to state " + n + ": adding it, route the state before " +
+                        "it into it, in its MakeState (flow/session.cpp) and in its row's next " +
+                        "(tests/blocks.h); taking it out, remove state " + n + "'s row from " +
+                        "the paths table (tests/blocks.h)");
       }
     }
     return found;
@@ -185,6 +228,8 @@ inline const std::vector<std::string>& PathsProblems() {
 }
 
 // Why the tests that rely on the table are skipped, or "" when they are not.
+// ctest counts a widget test as skipped when its output holds the first half
+// of this (tests/window/CMakeLists.txt, VORQUAT_PATHS_SKIPPED).
 inline std::string PathsSkipReason() {
   if (PathsProblems().empty()) return {};
   return "the flow and the paths table disagree; flow_tests' PathsTable.FlowFollowsIt says where";

@@ -1,6 +1,6 @@
 // Prints the game's paths (tests/blocks.h) as JSON, for the tests written in
-// Python: each state's block, the outcome state, and the route of each step
-// of the screen-reader test's game, state by state.
+// Python: each state's block, the outcome state and its lines, and the route
+// of each step of the screen-reader tests' game, state by state.
 //
 // While the flow and the table disagree it prints nothing and exits with 77,
 // the tests' code for "skipped" (paths_agree.sh passes it on): flow_tests'
@@ -51,6 +51,9 @@ int main() {
   const int prompt = PromptState();
   const int question = QuestionState();
   out += "\n  },\n  \"outcome_state\": " + std::to_string(StateOfKind(Kind::kOutcome)) + ",\n";
+  out += "  \"outcome_lines\": {\"won\": " + Quoted(OutcomeLine(1)) +
+         ", \"lost\": " + Quoted(OutcomeLine(-1)) + ", \"go_on\": " + Quoted(OutcomeLine(0)) +
+         "},\n";
   out += "  \"routes\": {\n    \"start\": " + List(StartUpWalk()) + ",\n";
   out += "    \"w\": " + List(Route(prompt, On::kWon)) + ",\n";
   out += "    \"l\": " + List(Route(prompt, On::kLost)) + ",\n";

@@ -2,8 +2,10 @@
 """Plays the real program with real keys and reads it back as a screen reader does.
 
 Run on a desktop with an accessibility bus:
-    on_desktop.sh dbus-run-session -- atspi_test.py PROGRAM
-    on_wayland.sh dbus-run-session -- atspi_test.py PROGRAM   (the opt-out only)
+    on_desktop.sh dbus-run-session -- atspi_test.py PROGRAM PATHS_JSON
+    on_wayland.sh dbus-run-session -- atspi_test.py PROGRAM PATHS_JSON   (the opt-out only)
+PATHS_JSON prints the game's paths (tests/paths_json.cpp): the states, blocks
+and lines it expects come from there.
 It checks the names, the transcript's text, the enabled states and the
 focused control at the W, L or G prompt and at the Yes or No question, and
 that every new transcript line reached assistive technology as inserted text.
@@ -14,6 +16,7 @@ address (as under Wayland, which has none); and that it joins when a screen
 reader is on as it starts.
 """
 
+import json
 import os
 import re
 import subprocess
@@ -23,8 +26,21 @@ import time
 import pyatspi
 from gi.repository import Gio, GLib
 
-PROMPT_END = '  do another round".'
 failures = []
+PATHS = {}
+
+
+def paths_of(program):
+    """The game's paths as the tests write them down (tests/blocks.h)."""
+    paths = json.loads(subprocess.run([program], check=True, capture_output=True,
+                                      text=True).stdout)
+    paths["blocks"] = {int(state): lines for state, lines in paths["blocks"].items()}
+    return paths
+
+
+def last_line(state):
+    """The last line of a state's block that is not empty."""
+    return [line for line in PATHS["blocks"][state] if line][-1]
 
 
 def check(ok, what):
@@ -217,6 +233,7 @@ def opt_out_on_wayland(program, env):
 
 def main():
     program = sys.argv[1]
+    PATHS.update(paths_of(sys.argv[2]))
     # As on a player's desktop: nothing set that asks the program for its tree,
     # only the platform on_desktop.sh or on_wayland.sh chose.
     env = {k: v for k, v in os.environ.items()
@@ -241,6 +258,9 @@ def main():
 
 def play(program, env, inserted, focus_gained):
     """Plays one round; returns the Qt version the program runs on, as (major, minor)."""
+    prompt = PATHS["routes"]["start"][-1]
+    question = PATHS["routes"]["w"][-1]
+    prompt_end = last_line(prompt)
     process = subprocess.Popen([program], env=env)
     try:
         app = None
@@ -259,12 +279,12 @@ def play(program, env, inserted, focus_gained):
         check(answer is not None, "the input field is named Answer")
         if transcript is None or answer is None:
             return qt
-        check(wait_for(lambda: text_of(transcript).endswith(PROMPT_END + "\n")),
+        check(wait_for(lambda: text_of(transcript).endswith(prompt_end + "\n")),
               "the transcript's text reaches the prompt")
 
         # At the W, L or G prompt.
         lines = text_of(transcript).split("\n")
-        check(lines[0] == "(Entered DoState0Things)" and "(Entered DoState3Things)" in lines,
+        check(lines[0] == PATHS["blocks"][0][0] and PATHS["blocks"][prompt][0] in lines,
               "the transcript reads as the game printed it")
         check(states(answer).contains(pyatspi.STATE_ENABLED), "the answer field is enabled")
         check(wait_for(lambda: focused(app) is not None and focused(app).name == "Answer"),
@@ -277,10 +297,10 @@ def play(program, env, inserted, focus_gained):
                  if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "---"]
         check(len(slots) == 3 and not any(states(s).contains(pyatspi.STATE_ENABLED) for s in slots),
               "three answer buttons, off, read as ---")
-        check(by_name(app, "3", pyatspi.ROLE_LABEL) is not None,
-              "the status panel reads state 3")
+        check(by_name(app, str(prompt), pyatspi.ROLE_LABEL) is not None,
+              "the status panel reads state %d" % prompt)
         joined = "".join(inserted)
-        check("Welcome to Vorquat!" in joined and PROMPT_END in joined,
+        check(PATHS["blocks"][0][0] in joined and prompt_end in joined,
               "new lines arrived as inserted text (%d events)" % len(inserted))
 
         # W, then the question.
@@ -297,10 +317,11 @@ def play(program, env, inserted, focus_gained):
         now_focused = focused(app)
         check(now_focused is None or now_focused.name not in ("Answer", "Yes", "No"),
               "no control has the focus when the question is asked")
-        check(by_name(app, "7", pyatspi.ROLE_LABEL) is not None, "the status panel reads state 7")
+        check(by_name(app, str(question), pyatspi.ROLE_LABEL) is not None,
+              "the status panel reads state %d" % question)
         pump(0.5)
         added = "".join(inserted[before:])
-        check("You won." in added and "Same setup as before? Use buttons" in added,
+        check(PATHS["outcome_lines"]["won"] in added and last_line(question) in added,
               "the outcome and the question arrived as inserted text")
         check("\nw\n" not in "\n" + text_of(transcript) + "\n",
               "the player's own entry is not echoed into the transcript")
@@ -312,7 +333,7 @@ def play(program, env, inserted, focus_gained):
         check(wait_for(lambda: "Yes" in focus_gained),
               "the focus on Yes is announced (%s)" % ", ".join(focus_gained[-4:]))
         key("Return")
-        check(wait_for(lambda: text_of(transcript).count(PROMPT_END) == 2, 10),
+        check(wait_for(lambda: text_of(transcript).count(prompt_end) == 2, 10),
               "Yes leads to the next prompt")
         return qt
     finally:

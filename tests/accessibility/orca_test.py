@@ -192,7 +192,7 @@ def main():
     try:
         check(orca.wait_for("Screen reader on.") is not None, "Orca is on again")
         process = subprocess.Popen([program], env=env)
-        play(orca)
+        play(orca, paths)
     finally:
         orca.stop()
         if process:
@@ -237,7 +237,14 @@ def compare(how, got, expected, same):
                 break
 
 
-def play(orca):
+def play(orca, paths):
+    # Orca's speech is waited for by a few lines picked by hand, which it
+    # speaks word for word: the welcome, the prompt and the outcomes, which
+    # stay what they are whatever states lie between them, and the
+    # question's last line, from the paths table. What reached the
+    # transcript and the braille display is checked against the table.
+    asked = paths["blocks"][paths["routes"]["w"][-1]]
+    question = [line for line in asked if line][-1]
     start = orca.heard
     check(orca.wait_for("Welcome to Vorquat!") is not None, "the welcome is heard at start-up")
     # State 3 focuses the field, then prints its prompt. Orca 48 speaks a
@@ -254,7 +261,7 @@ def play(orca):
     type_text("w")
     key("Return")
     check(orca.wait_for("You won.") is not None, '"You won." after w')
-    check(orca.wait_for("Same setup as before? Use buttons") is not None, "the question after w")
+    check(orca.wait_for(question) is not None, "the question after w")
     key("Tab", "Tab", "Tab")
     check(orca.wait_for("Yes " + BUTTON) is not None, '"Yes" on Tab')
     key("Return")
@@ -264,11 +271,18 @@ def play(orca):
     type_text("l")
     key("Return")
     check(orca.wait_for("You lost.") is not None, '"You lost." after l')
+    # The buttons take the Tab stops once the question is asked, which may
+    # be some states after the outcome.
+    check(orca.wait_for(question) is not None, "the question after l")
     key("Tab", "Tab", "Tab", "Tab")
     check(orca.wait_for("No " + BUTTON) is not None, '"No" by keyboard')
     key("Return")
-    check(orca.wait_for("CODE EQUIV to 240-359 MUST GO HERE!") is not None,
-          "the new-setup block after No")
+    # The first block No leads to, where Yes does not lead, is heard (its
+    # last line; the new setup's today).
+    after_no = paths["routes"]["no"][0]
+    if after_no not in paths["routes"]["yes"]:
+        last = [line for line in paths["blocks"][after_no] if line][-1]
+        check(orca.wait_for(last) is not None, "state %d's block after No" % after_no)
     check(orca.wait_for(PROMPT) is not None, "the prompt after No")
 
     type_text("g")

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,11 +20,49 @@
 namespace vorquat::testing {
 namespace {
 
-// The flow against the paths table, state by state: what a new state still
-// lacks. While this fails, every test that takes its paths from the table is
-// skipped rather than failing for the same reason.
+// The flow against the paths table, state by state: what a change of the
+// paths still lacks. While this fails, every test that takes its paths from
+// the table is skipped rather than failing for the same reason.
 TEST(PathsTable, FlowFollowsIt) {
   for (const std::string& problem : PathsProblems()) ADD_FAILURE() << problem;
+}
+
+// What a state taken out leaves in the flow's source that the compilers
+// accept: its DoStateNThings (defined, declared) and its kStateNBlock. A
+// state the flow still runs is FlowFollowsIt's to report.
+TEST(PathsTable, NothingIsLeftOfAStateTakenOut) {
+  const std::map<std::string, std::string> files = {
+      {"flow/session.cpp", VORQUAT_FLOW_SOURCE_DIR "/session.cpp"},
+      {"flow/session.h", VORQUAT_FLOW_SOURCE_DIR "/session.h"},
+  };
+  const std::regex names(R"(\b(DoState|kState)([0-9]+)(Things|Block)\b)");
+  const std::regex quoted(R"("([^"\\]|\\.)*")");
+  for (const auto& [shown, path] : files) {
+    std::ifstream in(path);
+    if (!in) GTEST_SKIP() << "the flow's source is not at " << path;
+    std::set<std::string> reported;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      // Names in the blocks' text ("(Entered DoState3Things)") are not code.
+      line = std::regex_replace(line, quoted, "\"\"");
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), names);
+           it != std::sregex_iterator(); ++it) {
+        const int state = std::stoi((*it)[2]);
+        if (RowOf(state) || !reported.insert(it->str()).second) continue;
+        paths_check::Probe probe(state);
+        probe.Tick();
+        if (probe.Handled()) continue;
+        ADD_FAILURE() << shown << ":" << number << " still has " << it->str() << ", but state "
+                      << state << " has no row in the paths table (tests/blocks.h) and no "
+                      << "handler: taking the state out, remove " << it->str() << " ("
+                      << ((*it)[1] == "kState"
+                              ? "the block, in flow/session.cpp"
+                              : "its definition in flow/session.cpp and its declaration in "
+                                "flow/session.h")
+                      << ")";
+      }
+    }
+  }
 }
 
 class FlowTest : public ::testing::Test {
@@ -87,31 +129,56 @@ TEST_F(FlowTest, MakeStateShowsTheStateAndRaisesTheFlagOnlyOnAChange) {
   EXPECT_FALSE(session.boFirstVisitToStatesHandler);
   EXPECT_EQ(window.state_number, "0");
 
-  session.MakeState(17);
+  // Two states of the table besides 0 (the prompt and the question are
+  // always there), each shown with its own description.
+  const auto first = static_cast<std::uint8_t>(PromptState());
+  const auto second = static_cast<std::uint8_t>(QuestionState());
+  const auto shows = [this](std::uint8_t state) {
+    EXPECT_EQ(window.state_number, std::to_string(state));
+    EXPECT_EQ(window.state_description, "STATE: " + DescriptionOf(state));
+  };
+  session.MakeState(first);
   EXPECT_TRUE(session.boFirstVisitToStatesHandler);
-  EXPECT_EQ(window.state_number, "17");
-  EXPECT_EQ(window.state_description, "STATE: DealWith370-376");
+  shows(first);
 
   for (bool flag : {false, true}) {
     session.boFirstVisitToStatesHandler = flag;
     window.state_number = window.state_description = "stale";
-    session.MakeState(17);
+    session.MakeState(first);
     EXPECT_EQ(session.boFirstVisitToStatesHandler, flag);
-    EXPECT_EQ(window.state_number, "17");
-    EXPECT_EQ(window.state_description, "STATE: DealWith370-376");
+    shows(first);
   }
 
   session.boFirstVisitToStatesHandler = false;
-  session.MakeState(11);
-  session.MakeState(12);
-  EXPECT_EQ(session.bState, 12);
+  session.MakeState(second);
+  EXPECT_EQ(session.bState, second);
   EXPECT_TRUE(session.boFirstVisitToStatesHandler);
-  EXPECT_EQ(window.state_number, "12");
-  EXPECT_EQ(window.state_description, "STATE: DealWith240-359");
+  shows(second);
 
   session.MakeState(200);  // past the table: shown, nothing read outside it
   EXPECT_EQ(window.state_number, "200");
   EXPECT_EQ(window.state_description, "STATE: ");
+}
+
+// A state past the table fails with the limit to raise, instead of writing
+// past the table's end.
+TEST(StateTable, AStatePastTheTableThrowsNamingTheLimit) {
+  RecordingWindow window;
+  Session session{window};
+  EXPECT_NO_THROW(session.sState[kStatesAllowed] = "the last");
+  for (const std::size_t past : {std::size_t{kStatesAllowed} + 1, std::size_t{255}}) {
+    try {
+      session.sState[past] = "past the table";
+      ADD_FAILURE() << "state " << past << " was written";
+    } catch (const std::out_of_range& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find("state " + std::to_string(past) + " "), std::string::npos) << what;
+      EXPECT_NE(what.find("kStatesAllowed = " + std::to_string(kStatesAllowed)), std::string::npos)
+          << what;
+      EXPECT_NE(what.find("(flow/session.h)"), std::string::npos) << what;
+    }
+  }
+  EXPECT_EQ(session.sState[kStatesAllowed], "the last");
 }
 
 TEST_F(FlowTest, StartUpWalksToThePrompt) {

@@ -128,12 +128,12 @@ const QList<Control>& Controls() {
       {"laTxtNotNormallyVisible", QAccessible::StaticText, "Things the user doesn't usually see",
        ""},
       {"laTxtCurrentStateID", QAccessible::StaticText, "Current State ID", ""},
-      {"laCurrentStateID", QAccessible::StaticText, "3", "Current State ID"},
+      {"laCurrentStateID", QAccessible::StaticText, QString::number(PromptState()),
+       "Current State ID"},
       {"laMsg", QAccessible::StaticText, "", "Terms Done"},
       {"laTxtMsg", QAccessible::StaticText, "Terms Done", ""},
       {"laStateString", QAccessible::StaticText,
-       "STATE: Prep for 490-fake parts of S10 which will be done by that when done.",
-       "State description"},
+       QString::fromStdString("STATE: " + DescriptionOf(PromptState())), "State description"},
       {"Button1", QAccessible::PushButton, "Button1", ""},
   };
   return controls;
@@ -278,7 +278,10 @@ class AccessibilityTest : public QObject {
     events.clear();
     driver->Tick();  // the question
     QCOMPARE(driver->state(), QuestionState());
-    const QString question = QStringLiteral("Same setup as before? Use buttons");
+    // The question's last line that is not empty.
+    const Lines& asked = Block(QuestionState());
+    const QString question = QString::fromStdString(*std::find_if(
+        asked.rbegin(), asked.rend(), [](const std::string& l) { return !l.empty(); }));
     qsizetype inserted = -1;
     qsizetype announced = -1;
     qsizetype focused = -1;

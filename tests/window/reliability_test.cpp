@@ -42,7 +42,10 @@ QString BlockOrderProblem(const QStringList& lines) {
         if (outcome == QString::fromStdString(OutcomeLine(value))) on = each;
       }
       if (on == On::kTick) return QStringLiteral("line %1 is no outcome").arg(at + 1);
-      allowed = {Next(found, on)};
+      // Appended rather than assigned from a braced list: GCC 14, optimizing,
+      // takes QList's copy of a one-element list for one past its bounds
+      // (-Warray-bounds).
+      allowed << Next(found, on);
       at += 2;
     } else {
       for (const auto& [answer, next] : row.next) {

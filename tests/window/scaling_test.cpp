@@ -140,9 +140,11 @@ class ScalingTest : public QObject {
   void layoutGrowsWithText_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<double>("times");
-    for (const char* how : {"application font", "style sheet"}) {
+    // The row's name is built as a QString: GCC 12, optimizing, cannot see that `how`
+    // is never null, and warns of a "%s" given one (-Wformat-overflow).
+    for (const QString& how : {QStringLiteral("application font"), QStringLiteral("style sheet")}) {
       for (double times : {1.0, 1.25, 1.5, 2.0}) {
-        QTest::addRow("%s %gx", how, times) << QString::fromLatin1(how) << times;
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2x").arg(how).arg(times))) << how << times;
       }
     }
   }
@@ -261,10 +263,22 @@ class ScalingTest : public QObject {
     QFETCH(bool, scrolledBack);
     WindowDriver driver;
     QPlainTextEdit* transcript = driver.transcript();
-    driver.Tick(30);  // several screens of text
-    driver.control(focus.toLatin1().constData())->setFocus();
     QScrollBar* bar = transcript->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
+    // Several screens of text, however much the paths print: rounds played
+    // on (G) until the transcript is three screens long.
+    driver.ReachPrompt();
+    using vorquat::testing::On;
+    const int ticks = vorquat::testing::TicksAfter(vorquat::testing::PromptState(), On::kGoOn);
+    for (int round = 0; round < 50 && bar->maximum() < 2 * bar->pageStep(); ++round) {
+      WindowDriver::Type(QStringLiteral("g"));
+      WindowDriver::Press(Qt::Key_Return);
+      driver.Tick(ticks);
+    }
+    QVERIFY2(bar->maximum() >= 2 * bar->pageStep(),
+             qPrintable(QStringLiteral("50 rounds played on left %1 lines past a screen of %2")
+                            .arg(bar->maximum())
+                            .arg(bar->pageStep())));
+    driver.control(focus.toLatin1().constData())->setFocus();
     QCOMPARE(bar->value(), bar->maximum());
     // A notch of the wheel over the transcript, as the platform delivers it.
     QWidget* viewport = transcript->viewport();

@@ -111,8 +111,7 @@ class WindowTest : public QObject {
     QCOMPARE(text("laTxtCurrentStateID"), QStringLiteral("Current State ID"));
     QCOMPARE(text("laCurrentStateID"), QStringLiteral("0"));
     QCOMPARE(text("laStateString"),
-             QStringLiteral("STATE: GettingStarted-Session. Do whatever of 10-239 has not been put "
-                            "elsewhere"));
+             QString::fromStdString("STATE: " + vorquat::testing::DescriptionOf(0)));
     QCOMPARE(text("laTxtMsg"), QStringLiteral("Terms Done"));
     QCOMPARE(text("laMsg"), QString());
     // Three lines on screen, the caption itself joined by carriage returns.
@@ -200,7 +199,9 @@ class WindowTest : public QObject {
     WindowDriver::Press(Qt::Key_Down);
     WindowDriver::Press(Qt::Key_End, Qt::ShiftModifier);
     WindowDriver::Press(Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Deal with SOME OF 10-239"));
+    QCOMPARE(
+        QGuiApplication::clipboard()->text(),
+        QString::fromStdString(vorquat::testing::BlocksOf(vorquat::testing::StartUpWalk()).at(1)));
     WindowDriver::Press(Qt::Key_Delete);
     WindowDriver::Type(QStringLiteral("x"));
     QCOMPARE(driver->transcript()->toPlainText(), text);
