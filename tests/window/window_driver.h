@@ -105,7 +105,14 @@ class WindowDriver {
     // up with the focus.
     QTRY_VERIFY(HasFocus(window->windowHandle()));
   }
-  ~WindowDriver() { LetTheLastFrameComeBack(); }
+  // The game's timer stops before the last frame is let come back: the
+  // events pumped meanwhile would carry its ticks on into a test that is
+  // over, to slots that read the driver being destroyed or a test's locals
+  // long gone, or to a state that opens a message nobody is left to close.
+  ~WindowDriver() {
+    if (QTimer* gameTimer = timer()) gameTimer->stop();
+    LetTheLastFrameComeBack();
+  }
   WindowDriver(const WindowDriver&) = delete;
   WindowDriver& operator=(const WindowDriver&) = delete;
 
