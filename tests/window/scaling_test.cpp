@@ -329,7 +329,9 @@ class ScalingTest : public QObject {
     const int slack = SlackOf(window);
     const QRect area = window->screen()->availableGeometry();
     const QRect frame = window->windowHandle()->frameGeometry();
-    const QRect client = window->geometry();
+    // As the window system has it: the widget takes a size it asked for as
+    // its own at once, whatever the window manager then made of it.
+    const QRect client = handle->geometry();
     const QSize margins = frame.size() - client.size();
     const double scale = ScaleOf(driver);
     const QSize full(At(scale, kWindowLayout.width()), At(scale, kWindowLayout.height()));
