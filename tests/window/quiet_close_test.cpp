@@ -62,7 +62,9 @@ class QuietCloseTest : public QObject {
                        QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
     if (waits) {
       QVERIFY2(driver->window->isVisible(), "closed within a frame of its last paint");
-      QTRY_VERIFY(!driver->window->isVisible());
+      QTRY_VERIFY2(!driver->window->isVisible(),
+                   qPrintable(QStringLiteral("never closed; it last painted %1 ms ago")
+                                  .arg(watch.clock.elapsed() - watch.lastPaint)));
       // The pause is 100 ms by a precise timer, which never fires early.
       QVERIFY2(watch.hidden - watch.lastPaint >= 100,
                qPrintable(QStringLiteral("hidden %1 ms after the last paint")
