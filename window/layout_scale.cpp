@@ -148,7 +148,7 @@ bool LayoutScale::Place() {
   if (!sized) {
     requested_ = size;
     window_->resize(size);
-    // The widget has that size already, then, and asks for nothing more.
+    // A widget that has that size already asks for nothing: ask the window.
     if (handle && handle->size() != size) handle->resize(size);
   }
 
