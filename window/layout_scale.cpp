@@ -137,11 +137,19 @@ bool LayoutScale::Place() {
   }
   // Asked for once; again only while the window manager has not taken it
   // and the window is too large, so that a player's own size stands.
-  const bool fits = window_->width() <= room.width() && window_->height() <= room.height();
-  const bool sized = window_->size() == size || (size == requested_ && fits);
+  // The size is the window system's word, not the widget's: the widget takes
+  // a request as done at once, and a window manager's older answer (its own
+  // fit to the screen, say) arriving after it sets the window back without
+  // a word to the widget, since Qt heard that size last already. (Not on
+  // Wayland, where the compositor sizes a window that cannot fit its way.)
+  const QSize shown = handle && canPlace_ ? handle->size() : window_->size();
+  const bool fits = shown.width() <= room.width() && shown.height() <= room.height();
+  const bool sized = shown == size || (size == requested_ && fits);
   if (!sized) {
     requested_ = size;
     window_->resize(size);
+    // A widget that has that size already asks for nothing: ask the window.
+    if (handle && handle->size() != size) handle->resize(size);
   }
 
   // Moved as little as needed; a window larger than the screen even so keeps

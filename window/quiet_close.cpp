@@ -15,6 +15,9 @@ constexpr int kQuietMs = 100;
 
 QuietClose::QuietClose(QWidget* window) : window_(window) {
   quiet_.setSingleShot(true);
+  // A coarse timer may fire 5 % early, and rounds to the millisecond on top:
+  // the pause is to last its whole 100 ms.
+  quiet_.setTimerType(Qt::PreciseTimer);
   quiet_.setInterval(kQuietMs);
   connect(&quiet_, &QTimer::timeout, this, [this] {
     QCoreApplication::instance()->removeEventFilter(this);

@@ -21,7 +21,20 @@ trap cleanup EXIT
 # -noreset: by default an X server resets when its last client leaves, and
 # drops whoever connects in that moment (the window manager, say, while a
 # probe below disconnects). This desktop lives as long as the command.
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+#
+# An X server compiles its keymap into a file named after its display number,
+# in a folder the whole machine shares (/var/lib/xkb for root). X servers in
+# other network namespaces (containers, sandboxes, another CI lane) pick their
+# numbers apart from ours: two of the same number write and remove the same
+# file at once, and one of them dies at its start ("XKB: Failed to compile
+# keymap"). Where it may, the server runs with a mount namespace and a keymap
+# folder of its own; elsewhere (no unshare, no right to mount) as before.
+server=(Xvfb)
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null && unshare --mount true 2>/dev/null; then
+  server=(unshare --mount --propagation private sh -c
+        'mount -t tmpfs -o mode=755 tmpfs /var/lib/xkb 2>/dev/null; exec "$@"' sh Xvfb)
+fi
+"${server[@]}" -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 pids+=("$xvfb")
 wait_for_event "$xvfb" test -s "$dir/display" || { echo "on_desktop: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }

@@ -55,6 +55,12 @@ class QuietCloseTest : public QObject {
     driver->transcript()->viewport()->repaint();  // a paint right now
     QVERIFY(watch.lastPaint >= 0);
     driver->window->close();
+    // The window's wait watches the paints by a filter of its own, put in
+    // by the close, and the newest filter sees an event first: put this one
+    // before it, so that a paint counts here before the wait restarts for it
+    // (the other way round, a busy machine's pause between the two would
+    // shorten the pause measured here).
+    QCoreApplication::instance()->installEventFilter(&watch);
     // Qt 6.8's plugin has no such race, and the window closes at once there.
     const bool waits = QGuiApplication::platformName() == QLatin1String("wayland") &&
                        QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
@@ -70,11 +76,11 @@ class QuietCloseTest : public QObject {
         driver->transcript()->viewport()->repaint();
         QTest::qWait(20);
       }
-      QTRY_VERIFY(!driver->window->isVisible());
-      // The pause is 100 ms by a timer that may fire 5 % early, and the
-      // paint is stamped here just after the close's timer restarted on it,
-      // in whole milliseconds that may round a millisecond apart.
-      QVERIFY2(watch.hidden - watch.lastPaint >= 94,
+      QTRY_VERIFY2(!driver->window->isVisible(),
+                   qPrintable(QStringLiteral("never closed; it last painted %1 ms ago")
+                                  .arg(watch.clock.elapsed() - watch.lastPaint)));
+      // The pause is 100 ms by a precise timer, which never fires early.
+      QVERIFY2(watch.hidden - watch.lastPaint >= 100,
                qPrintable(QStringLiteral("hidden %1 ms after the last paint")
                               .arg(watch.hidden - watch.lastPaint)));
     } else {

@@ -151,7 +151,9 @@ class ReliabilityTest : public QObject {
       if (stateBefore == question && driver->state() != question) ++answered;
       // The focus comes back from a message at the window manager's pace; a
       // player waits for it before typing on.
-      QVERIFY(QTest::qWaitFor([&] { return HasFocus(driver->window->windowHandle()); }));
+      QVERIFY2(
+          QTest::qWaitFor([&] { return HasFocus(driver->window->windowHandle()); }),
+          qPrintable(QStringLiteral("the focus never came back to the window: ") + FocusReport()));
 
       // The invariants, after every event.
       const int state = driver->state();
@@ -283,7 +285,20 @@ class ReliabilityTest : public QObject {
         WindowDriver::Click(driver->button(qPrintable(message)));
       }
     });
+    // A close that never ends the event loop fails here, saying what was
+    // still open, rather than by the test function's timeout. Every loop,
+    // a message's own included, ends at once on exit().
+    QString stuck;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&] {
+      stuck = QStringLiteral("the loop still ran after 30 s: window %1, %2")
+                  .arg(driver->window->isVisible() ? "shown" : "hidden", FocusReport());
+      QApplication::exit(-2);
+    });
+    guard.start(30000);
     exitCode = QApplication::exec();
+    QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
     QCOMPARE(exitCode, 0);
     QVERIFY(!driver->window->isVisible());
     for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!w->isVisible());

@@ -113,6 +113,18 @@ const LayoutScale* LayoutScaleOf(const WindowDriver& driver) {
 // How much the window scaled its layout.
 double ScaleOf(const WindowDriver& driver) { return LayoutScaleOf(driver)->Factor(); }
 
+// For a wait on the window's placing that gives up: where it stands now.
+QString WhereItStands(const WindowDriver& driver) {
+  const QWindow* handle = driver.window->windowHandle();
+  const auto rect = [](const QRect& r) {
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+  };
+  return QStringLiteral("not placed: widget %1, window %2, frame %3")
+      .arg(rect(driver.window->geometry()),
+           handle ? rect(handle->geometry()) : QStringLiteral("none"),
+           handle ? rect(handle->frameGeometry()) : QStringLiteral("none"));
+}
+
 // Where the window's layout puts an edge at `pixels`, at `scale`.
 int At(double scale, int pixels) { return static_cast<int>(std::lround(pixels * scale)); }
 
@@ -379,12 +391,15 @@ class ScalingTest : public QObject {
   static void CheckPlacement(const WindowDriver& driver) {
     QWidget* window = driver.window.get();
     // The window manager frames the window after it shows it.
-    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), qPrintable(WhereItStands(driver)),
+                              10000);
     const QWindow* handle = window->windowHandle();
     const int slack = SlackOf(window);
     const QRect area = window->screen()->availableGeometry();
     const QRect frame = window->windowHandle()->frameGeometry();
-    const QRect client = window->geometry();
+    // As the window system has it: the widget takes a size it asked for as
+    // its own at once, whatever the window manager then made of it.
+    const QRect client = handle->geometry();
     const QSize margins = frame.size() - client.size();
     const double scale = ScaleOf(driver);
     const QSize full(At(scale, kWindowLayout.width()), At(scale, kWindowLayout.height()));
@@ -450,7 +465,8 @@ class ScalingTest : public QObject {
   // the layout's proportions, every label's text whole, no two controls over
   // each other, every caption inside its button, the relations kept.
   static void CheckLayout(const WindowDriver& driver, double times) {
-    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), qPrintable(WhereItStands(driver)),
+                              10000);
     const double scale = ScaleOf(driver);
     if (times == 1.0) {
       QCOMPARE(scale, 1.0);

@@ -49,6 +49,18 @@ inline bool HasFocus(const QWindow* window) {
   return true;
 }
 
+// Where the keyboard focus is, as Qt has it, for a wait that gives up on it.
+inline QString FocusReport() {
+  const auto name = [](const QObject* object) {
+    return object ? QStringLiteral("%1 \"%2\"")
+                        .arg(QLatin1String(object->metaObject()->className()), object->objectName())
+                  : QStringLiteral("none");
+  };
+  return QStringLiteral("focus window %1, focus widget %2, modal %3")
+      .arg(name(QGuiApplication::focusWindow()), name(QApplication::focusWidget()),
+           name(QApplication::activeModalWidget()));
+}
+
 // For each test's init(): the tests take their states and routes from the
 // paths table, so while the flow disagrees with it they are skipped;
 // flow_tests' PathsTable.FlowFollowsIt says where the two differ.
@@ -103,9 +115,18 @@ class WindowDriver {
     // Focus as Qt sees it (and the X server): not every platform reports
     // activation (Wayland does not), but on each of them the new window ends
     // up with the focus.
-    QTRY_VERIFY(HasFocus(window->windowHandle()));
+    QTRY_VERIFY2(
+        HasFocus(window->windowHandle()),
+        qPrintable(QStringLiteral("the new window never had the focus: ") + FocusReport()));
   }
-  ~WindowDriver() { LetTheLastFrameComeBack(); }
+  // The game's timer stops before the last frame is let come back: the
+  // events pumped meanwhile would carry its ticks on into a test that is
+  // over, to slots that read the driver being destroyed or a test's locals
+  // long gone, or to a state that opens a message nobody is left to close.
+  ~WindowDriver() {
+    if (QTimer* gameTimer = timer()) gameTimer->stop();
+    LetTheLastFrameComeBack();
+  }
   WindowDriver(const WindowDriver&) = delete;
   WindowDriver& operator=(const WindowDriver&) = delete;
 

@@ -136,7 +136,10 @@ class WindowTest : public QObject {
     QCOMPARE(driver->timer()->timerType(), Qt::PreciseTimer);
     driver->timer()->start();
     const int ticks = TicksToPrompt();
-    QTRY_VERIFY_WITH_TIMEOUT(statesAfterTick.size() >= ticks, 200 * ticks + 3800);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        statesAfterTick.size() >= ticks,
+        qPrintable(QStringLiteral("%1 ticks of %2").arg(statesAfterTick.size()).arg(ticks)),
+        200 * ticks + 3800);
     const std::vector<int> walk = StartUpWalk();
     QList<int> expected(walk.begin() + 1, walk.end());
     expected << PromptState();  // it waits there
@@ -254,7 +257,10 @@ class WindowTest : public QObject {
       isDefault = box->defaultButton() == box->buttons().value(0);
       icon = box->icon();
       text = box->text();
-      QTRY_VERIFY_WITH_TIMEOUT(ticksWhileOpen.size() >= 2, 3000);
+      QTRY_VERIFY2_WITH_TIMEOUT(
+          ticksWhileOpen.size() >= 2,
+          qPrintable(QStringLiteral("%1 ticks behind the message").arg(ticksWhileOpen.size())),
+          3000);
       QTest::keyClick(box, Qt::Key_Escape);
     });
     driver->Click(driver->button("buCredits"));
