@@ -24,7 +24,9 @@ PROCESS_MEMORY_COUNTERS Memory() {
 }  // namespace
 
 double CpuNs() {
-  // Kernel and user time of all the process's threads, in 100 ns units.
+  // Kernel and user time of all the process's threads, in 100 ns units but
+  // counted in whole clock ticks (under Wine the kernel's, of 10 ms): an
+  // idle minute is known to some ten milliseconds.
   FILETIME created, exited, kernel, user;
   if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
   return (HundredsOfNs(kernel) + HundredsOfNs(user)) * 100;
