@@ -61,7 +61,8 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name "$caption" | head
 # An installer runs elevated on Windows, and what it starts itself runs so
 # too: the game must come from another process, the player's shell.
 game=$(processes pk4v_vorquat.exe)
-[ "$(wc -l <<<"$game")" -eq 1 ] || fail "wmic lists not one pk4v_vorquat.exe but: $game"
+[ -n "$game" ] && [ "$(wc -l <<<"$game")" -eq 1 ] ||
+  fail "wmic lists not one pk4v_vorquat.exe but: ${game:-none}"
 [ "${game#* }" != "$setup_pid" ] ||
   fail "the installer (process $setup_pid) started the game itself, which would run it elevated"
 echo "installer_test: the Finish page started the game through process ${game#* }, not the installer's $setup_pid"
