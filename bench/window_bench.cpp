@@ -4,13 +4,8 @@
 // Each figure is one subcommand that prints one line, "name<TAB>value<TAB>unit";
 // script/bench runs them in turn and gathers the table.
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,23 +14,26 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "blocks.h"
 #include "pk4v_vorquat_u1.h"
+#include "process.h"
 
 namespace {
 
+using vorquat::bench::CpuNs;
+using vorquat::bench::NowMs;
+using vorquat::bench::PeakResidentKb;
+using vorquat::bench::ResidentKb;
+using vorquat::bench::SpawnAndTime;
 using vorquat::testing::Block;
 using vorquat::testing::PromptState;
 using vorquat::testing::QuestionState;
-using Clock = std::chrono::steady_clock;
 
 // The state that fills the transcript: of the states that print on every
 // tick they run, the one with the longest block (state 10 today, twelve
@@ -53,10 +51,6 @@ int FillingState() {
   return best;
 }
 
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-}
-
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -66,27 +60,6 @@ double Median(std::vector<double> values) {
 void Report(const char* name, double value, const char* unit) {
   std::printf("%s\t%.4g\t%s\n", name, value, unit);
   std::fflush(stdout);
-}
-
-// CPU time of every thread of this process, from the scheduler (ns).
-double CpuNs() {
-  double total = 0;
-  for (const QString& task :
-       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    std::ifstream stat("/proc/self/task/" + task.toStdString() + "/schedstat");
-    double on_cpu = 0;
-    if (stat >> on_cpu) total += on_cpu;
-  }
-  return total;
-}
-
-long StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-  }
-  return -1;
 }
 
 // The peers, all of the same size:
@@ -160,27 +133,6 @@ int StartupChild(const std::string& kind) {
   qApp->installEventFilter(&filter);
   window->show();
   return QApplication::exec();
-}
-
-double SpawnAndTime(const char* self, const char* kind) {
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* argv[] = {const_cast<char*>(self), const_cast<char*>("startup-child"),
-                  const_cast<char*>(kind), nullptr};
-  pid_t pid = 0;
-  const double start = NowMs();
-  if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) return -1;
-  close(out[1]);
-  char buffer[64] = {};
-  const ssize_t n = read(out[0], buffer, sizeof buffer - 1);
-  close(out[0]);
-  waitpid(pid, nullptr, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return n > 0 ? std::atof(buffer) - start : -1;
 }
 
 int Startup(const char* self, int runs) {
@@ -307,14 +259,14 @@ int Memory(bool perLine) {
   window->show();
   WaitForState(window, PromptState());
   QTest::qWait(300);
-  Report("peak_rss_at_prompt_kb", static_cast<double>(StatusKb("VmHWM:")), "KiB");
+  Report("peak_rss_at_prompt_kb", static_cast<double>(PeakResidentKb()), "KiB");
   if (!perLine) return 0;
 
   // Resident bytes a transcript line adds, through the real append path.
   TimerOf(window)->stop();
   vorquat::Session& session = Real(window)->session();
   auto* transcript = window->findChild<QPlainTextEdit*>(QStringLiteral("meShowUser"));
-  const long before = StatusKb("VmRSS:");
+  const long before = ResidentKb();
   const int blocks_before = transcript->document()->blockCount();
   const int filler = FillingState();
   Require(filler >= 0, "no state in the paths table prints on every tick");
@@ -323,7 +275,7 @@ int Memory(bool perLine) {
     TickNow(window);
   }
   QCoreApplication::processEvents();
-  const long after = StatusKb("VmRSS:");
+  const long after = ResidentKb();
   const int added = transcript->document()->blockCount() - blocks_before;
   Report("rss_bytes_per_line", 1024.0 * static_cast<double>(after - before) / added, "bytes");
   // Its lines, as the player reads them.
@@ -340,7 +292,7 @@ int MemoryPeer(const std::string& kind) {
   Require(QTest::qWaitForWindowExposed(window), "the window was not shown");
   QTest::qWait(1500);  // as long as the real window takes to its prompt
   Report(kind == "minimal" ? "peak_rss_minimal_kb" : "peak_rss_minimal_text_kb",
-         static_cast<double>(StatusKb("VmHWM:")), "KiB");
+         static_cast<double>(PeakResidentKb()), "KiB");
   return 0;
 }
 

@@ -39,12 +39,14 @@ if(MINGW)
   endforeach()
 endif()
 
-# Debian ships these with their debugging information; the player needs none.
+# These come with their symbol tables (a third of their size), which only a
+# debugger reads; Windows needs no more than what they export and their
+# relocations, which --strip-unneeded keeps.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     file(GLOB_RECURSE dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*.dll\")
     foreach(dll IN LISTS dlls)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${dll}\" COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${dll}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
   endif()")
 
@@ -66,14 +68,20 @@ set(CPACK_PACKAGE_EXECUTABLES pk4v_vorquat pk4v_vorquat)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 # A 64-bit installer for the 64-bit program: it installs into the 64-bit
 # Program Files and registers its uninstaller in the 64-bit registry.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# The rest of what it adds to CPack's script (its version information, the
+# Finish page's start of the game, its size in Settings) is NSIS's own code.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+!define VORQUAT_VERSION ${PROJECT_VERSION}
+!define VORQUAT_PUBLISHER '${CPACK_PACKAGE_VENDOR}'
+!define VORQUAT_UNINSTALL_KEY ${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}
+!include '${CMAKE_SOURCE_DIR}/cmake/windows-installer.nsh'")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call WriteEstimatedSize")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME pk4v_vorquat)
 set(CPACK_NSIS_DISPLAY_NAME pk4v_vorquat)
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\pk4v_vorquat.exe")
 set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/program/pk4v_vorquat.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/program/pk4v_vorquat.ico)
-set(CPACK_NSIS_MUI_FINISHPAGE_RUN pk4v_vorquat.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # CPack's uninstaller deletes the program's key under Software\<vendor> but
 # leaves the vendor's key it was made in; both go here, before it would.
