@@ -1,7 +1,7 @@
 #include "held_blocks.h"
 
 #include <QAccessible>
-#include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 #include <utility>
 
@@ -10,6 +10,13 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+
+namespace {
+
+// How long a screen reader has, from its first request, to subscribe.
+constexpr int kSettleMs = 1000;
+
+}  // namespace
 
 HeldBlocks::HeldBlocks(Announcer& announcer) : HeldBlocks(announcer, Waits()) {}
 
@@ -42,13 +49,19 @@ void HeldBlocks::Raise(QWidget* transcript, int position, const QString& inserte
 
 // Qt tells its observers as it wakes, from inside the screen reader's first
 // request and before its Windows platform takes events (the flag it sets
-// after them): the held blocks go once that request has been answered.
+// after them). A screen reader subscribes to the window's events only once
+// that request has been answered (Wine's own client takes a tenth of a
+// second), so the held blocks go a moment later; blocks printed meanwhile
+// wait behind them.
 void HeldBlocks::accessibilityActiveChanged(bool active) {
-  if (active && !held_.isEmpty())
-    QMetaObject::invokeMethod(this, &HeldBlocks::RaiseHeld, Qt::QueuedConnection);
+  // Qt tells them again on every request.
+  if (!active || held_.isEmpty() || settling_) return;
+  settling_ = true;
+  QTimer::singleShot(kSettleMs, this, &HeldBlocks::RaiseHeld);
 }
 
 void HeldBlocks::RaiseHeld() {
+  settling_ = false;
   if (!waits_.awake()) return;  // asleep again: the next waking raises them
   const QList<Block> held = std::exchange(held_, {});
   for (const Block& block : held) RaiseNow(block);

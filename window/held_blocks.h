@@ -67,4 +67,5 @@ class HeldBlocks : public QObject, private QAccessible::ActivationObserver {
   Announcer& announcer_;
   Waits waits_;
   QList<Block> held_;
+  bool settling_ = false;  // the held blocks go once the screen reader has subscribed
 };
