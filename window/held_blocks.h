@@ -20,8 +20,11 @@ class QWidget;
 // screen reader runs (SPI_GETSCREENREADER). While one runs and Qt's
 // accessibility still sleeps, each block is held; once Qt wakes, the held
 // blocks are raised as a block printed then is: the transcript's text
-// inserted, and the announcement. Later blocks wait behind them, so the
-// screen reader gets every block once, in the order printed.
+// inserted, and the announcement. A block printed while they wait is
+// announced behind them, so the screen reader speaks every block once, in
+// the order printed (its insertion the transcript has raised as it came).
+// Should no screen reader ever ask, the blocks held are the transcript's
+// text once more, no more.
 //
 // Where no screen reader runs (and on every other system, which has no such
 // flag) a block goes straight to the announcer, as before.

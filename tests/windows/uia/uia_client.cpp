@@ -10,10 +10,11 @@
 //   uia_client --dump GAME.exe   lists what the client finds, for a new row
 //
 // Under Wine a block's own text cannot reach a client (Wine drops the
-// provider's notification event and has no notification handlers), so what
-// is checked of the blocks is that the transcript raised one text-changed
-// event for each, from the first, and that each came with its block in the
-// transcript's text.
+// provider's notification event and has no notification handlers, and its
+// client has no text pattern to read the transcript with), so what is
+// checked of the blocks is that the transcript raised one text-changed event
+// for each; that they go out in order, text and announcement, the Linux
+// accessibility_test holds on Qt's own events.
 #include <windows.h>
 // The GUIDs of UI Automation's classes and interfaces, defined here.
 #include <initguid.h>
@@ -585,8 +586,8 @@ int main(int argc, char** argv) {
     std::printf("FAIL  no UI Automation client on this system\n");
     return 1;
   }
-  // A screen reader says that it runs; the late client's says so before the
-  // game starts, and no longer once it is done.
+  // A screen reader says that it runs: both clients say so before the game
+  // starts, and no longer once they are done.
   BOOL wasRunning = FALSE;
   SystemParametersInfoW(SPI_GETSCREENREADER, 0, &wasRunning, 0);
   // Saved, as Windows keeps it for every program (Wine in the registry).
