@@ -137,6 +137,10 @@ bool Focusable(IUIAutomationElement* element) {
   return BoolProperty(element, UIA_IsKeyboardFocusablePropertyId);
 }
 
+bool HasFocus(IUIAutomationElement* element) {
+  return BoolProperty(element, UIA_HasKeyboardFocusPropertyId);
+}
+
 bool Enabled(IUIAutomationElement* element) {
   return BoolProperty(element, UIA_IsEnabledPropertyId);
 }
@@ -496,15 +500,17 @@ int Play(IUIAutomation* automation, const std::wstring& program, bool late, bool
   }
   Check(rowless.empty(), "every control of the window has a row (none: " + Joined(rowless) + ")");
   const std::wstring title = Name(window.get());
-  // The focus as it moves is what a client hears (Wine answers
-  // GetFocusedElement with its desktop): the late client, listening only
-  // once the field has it, hears it from the question on.
-  if (!late) {
-    Check(WaitFor(
-              "the focus on the answer field", [&] { return Focused(heard) == L"Answer"; },
-              [&] { return Quoted(Focused(heard)); }),
-          "the answer field has the focus at the prompt");
-  }
+  // Where the focus is, as the control itself says, and as it moves, as a
+  // client hears it (Wine answers GetFocusedElement with its desktop). What
+  // a client there before the game hears of the first moves depends on when
+  // Wine subscribes it, so the moves are followed from the player's answer.
+  Ref<IUIAutomationElement> answer = tree.ByObjectName(L"eUserInput");
+  Ref<IUIAutomationElement> help = tree.ByObjectName(L"buHelp");
+  if (!answer || !help) return done(1);
+  Check(WaitFor(
+            "the answer field to have the focus", [&] { return HasFocus(answer.get()); },
+            [&] { return "the last focus change told: " + Quoted(Focused(heard)); }),
+        "the answer field has the focus at the prompt");
 
   // W and Enter, then the question: the focus goes to the window.
   const std::size_t beforeAnswer = Take(heard).textChanges;
@@ -518,9 +524,10 @@ int Play(IUIAutomation* automation, const std::wstring& program, bool late, bool
           [&] { return Name(state.get()) == question; }, [&] { return Quoted(Name(state.get())); }),
       "the question is asked after W");
   Check(WaitFor(
-            "the focus on the window", [&] { return Focused(heard) == title; },
-            [&] { return Quoted(Focused(heard)); }),
-        "the window has the focus at the question");
+            "the focus on the window",
+            [&] { return HasFocus(window.get()) && Focused(heard) == title; },
+            [&] { return "the last focus change told: " + Quoted(Focused(heard)); }),
+        "the window has the focus at the question, and the client is told");
 
   // Tab to Help and Space: Help's message has the focus; Enter closes it and
   // the focus is back on Help.
@@ -539,9 +546,10 @@ int Play(IUIAutomation* automation, const std::wstring& program, bool late, bool
         "Help's message has the focus on OK");
   Key(VK_RETURN);
   Check(WaitFor(
-            "the focus back on Help", [&] { return Focused(heard) == L"Help"; },
-            [&] { return Quoted(Focused(heard)); }),
-        "the focus is back on Help once the message is closed");
+            "the focus back on Help",
+            [&] { return HasFocus(help.get()) && Focused(heard) == L"Help"; },
+            [&] { return "the last focus change told: " + Quoted(Focused(heard)); }),
+        "the focus is back on Help once the message is closed, and the client is told");
   // One text change from the transcript per block, not per line: those
   // after the player's answer, printed with the client surely listening.
   // Asked late, every block from the first, the start-up blocks raised once
