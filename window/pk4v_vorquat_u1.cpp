@@ -205,6 +205,10 @@ void Tpk4v_vorquat_f1::FlushTranscript() {
   if (pendingLines_.isEmpty()) return;
   const QString block = pendingLines_.join(u'\n');
   QPlainTextEdit* const transcript = ui_->meShowUser;
+  // Where the block goes in, and what goes in with it: a new line after the
+  // first.
+  const int position = transcript->document()->characterCount() - 1;
+  const QString inserted = position == 0 && transcriptLines_ == 0 ? block : u'\n' + block;
   if (transcript->document()->isEmpty()) {
     // Nothing but empty lines yet: appendPlainText would write into the
     // empty first line instead of after it, and an empty line would be lost.
@@ -225,8 +229,7 @@ void Tpk4v_vorquat_f1::FlushTranscript() {
   // changes: put it at the end.
   transcript->moveCursor(QTextCursor::End);
   transcript->verticalScrollBar()->setValue(transcript->verticalScrollBar()->maximum());
-  if (const QString spoken = block.trimmed(); !spoken.isEmpty())
-    announcer_.Announce(transcript, spoken);
+  heldBlocks_.Raise(transcript, position, inserted, block.trimmed());
 }
 
 void Tpk4v_vorquat_f1::ShowStateNumber(std::string_view text) {

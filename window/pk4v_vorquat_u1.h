@@ -7,6 +7,7 @@
 
 #include "accessible_window.h"
 #include "announcer.h"
+#include "held_blocks.h"
 #include "quiet_close.h"
 #include "session.h"
 #include "window_ops.h"
@@ -71,6 +72,7 @@ class Tpk4v_vorquat_f1 : public QWidget, private vorquat::WindowOps {
   vorquat::Session session_{*this};
 
   Announcer announcer_;
+  HeldBlocks heldBlocks_{announcer_};
   AccessibleWindow accessibleWindow_;
   QuietClose quietClose_{this};
   QStringList pendingLines_;  // printed in this tick, not yet in the transcript

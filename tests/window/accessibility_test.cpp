@@ -2,8 +2,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFrame>
+#include <QPlainTextEdit>
 #include <QPointer>
 
+#include "announcer.h"
+#include "held_blocks.h"
 #include "window_driver.h"
 
 using namespace vorquat::testing;
@@ -326,6 +329,58 @@ class AccessibilityTest : public QObject {
     QVERIFY(announced.first().startsWith(QString::fromStdString(Block(0).front())));
     const Lines& prompt = Block(PromptState());
     QVERIFY(announced.last().endsWith(QString::fromStdString(prompt.at(prompt.size() - 2))));
+  }
+
+  // A screen reader that runs, on a system that says so, while Qt's
+  // accessibility still sleeps: the blocks wait, and once Qt wakes each goes
+  // out once, in the order printed, as the transcript's inserted text and an
+  // announcement; a block printed meanwhile waits behind them. Where no
+  // screen reader runs, or Qt is awake, a block is announced as it comes.
+  void blocksWaitForAScreenReaderToAsk_data() {
+    QTest::addColumn<bool>("screenReaderRuns");
+    QTest::addColumn<bool>("awake");
+    QTest::addColumn<QStringList>("toldBeforeWaking");
+    const QStringList bothAnnounced = {"announcement a", "announcement b"};
+    QTest::newRow("a screen reader runs, Qt asleep") << true << false << QStringList();
+    QTest::newRow("a screen reader runs, Qt awake") << true << true << bothAnnounced;
+    QTest::newRow("no screen reader, Qt awake") << false << true << bothAnnounced;
+  }
+
+  void blocksWaitForAScreenReaderToAsk() {
+    QFETCH(bool, screenReaderRuns);
+    QFETCH(bool, awake);
+    QFETCH(QStringList, toldBeforeWaking);
+    QWidget window;
+    auto* transcript = new QPlainTextEdit(&window);
+    window.show();
+    Announcer announcer;
+    HeldBlocks held(announcer, {[&] { return screenReaderRuns; }, [&] { return awake; }});
+    // What reached the bridge from the transcript, or as an announcement.
+    const auto toldOf = [&](qsizetype from) {
+      QStringList out;
+      for (qsizetype i = from; i < events.size(); ++i) {
+        const Told& entry = events.at(i);
+        if (entry.type == QAccessible::TextInserted && entry.object == transcript)
+          out << "inserted " + entry.text;
+        else if (IsAnnouncement(entry))
+          out << "announcement " + entry.text;
+      }
+      return out;
+    };
+    events.clear();
+    held.Raise(transcript, 0, QStringLiteral("a"), QStringLiteral("a"));
+    held.Raise(transcript, 1, QStringLiteral("\nb"), QStringLiteral("b"));
+    QCOMPARE(toldOf(0), toldBeforeWaking);
+    if (!toldBeforeWaking.isEmpty()) return;
+
+    awake = true;
+    QAccessible::setActive(true);  // as Qt tells its observers when it wakes
+    const qsizetype woke = events.size();
+    held.Raise(transcript, 3, QStringLiteral("\nc"), QStringLiteral("c"));
+    QCOMPARE(held.held(), 3);  // c, whose insertion went out, waits for its announcement
+    QTRY_COMPARE(held.held(), 0);
+    QCOMPARE(toldOf(woke), QStringList({"inserted a", "announcement a", "inserted \nb",
+                                        "announcement b", "announcement c"}));
   }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
