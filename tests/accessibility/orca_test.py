@@ -15,6 +15,7 @@ import itertools
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import threading
@@ -50,6 +51,10 @@ failures = []
 # and to take longer than that to start. A wait ends as soon as the words
 # come, so only a failing run takes this long.
 WAIT_SECONDS = 60
+# How far Orca is made to fall behind the game once, as on a busy machine:
+# longer than any of the game's own timers that could drop what Orca is to
+# read (it once removed a block's note 10 s after showing it).
+LAG_SECONDS = 12
 
 
 def check(ok, what):
@@ -157,6 +162,14 @@ class Orca:
             for line in self.missed:
                 print("  " + line)
         return heard is not None
+
+    def fall_behind(self):
+        """Orca stands still, as a screen reader starved of the processor
+        does, while the game goes on."""
+        os.kill(self.process.pid, signal.SIGSTOP)
+
+    def catch_up(self):
+        os.kill(self.process.pid, signal.SIGCONT)
 
     def stop(self):
         status = self.process.poll()
@@ -303,7 +316,14 @@ def play(orca):
     orca.expect("the question after w", "Same setup as before? Use buttons")
     key("Tab", "Tab", "Tab")
     orca.expect('"Yes" on Tab', "Yes " + BUTTON)
-    key("Return")
+    # The new round is played while Orca lags far behind; when it catches
+    # up it still finds every block (checked at the end, with the rest).
+    orca.fall_behind()
+    try:
+        key("Return")
+        time.sleep(LAG_SECONDS)
+    finally:
+        orca.catch_up()
     orca.expect("the new round after Yes", "New Round! Hunt the Vorquat")
     orca.expect("the prompt after Yes", PROMPT)
 
