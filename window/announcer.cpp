@@ -67,7 +67,7 @@ class AnnouncementNote : public QWidget {
   AnnouncementNote(QWidget* window, const QString& text);
 
   // A screen reader has just read the text: the note goes a while after.
-  void Read() const { lifetime_->start(kReadNoteLifetimeMs); }
+  void Read() { lifetime_->start(kReadNoteLifetimeMs); }
 
  private:
   // The note's own timer, so that its lifetime can be read off it.
@@ -84,10 +84,10 @@ class AnnouncementText : public QWidget {
   }
 
   const QString& text() const { return text_; }
-  const AnnouncementNote* note() const { return note_; }
+  AnnouncementNote* note() const { return note_; }
 
  private:
-  const AnnouncementNote* note_;
+  AnnouncementNote* note_;
   QString text_;
 };
 
