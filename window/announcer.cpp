@@ -38,9 +38,10 @@ void Announcer::Announce(QWidget* about, const QString& text) {
 // which on a busy machine can be many seconds after the note was shown (Orca
 // 43, starved of the processor, was seen over 10 s behind): a note removed
 // by then is spoken as an empty notification, and its block is lost. So a
-// note stays until its text has been read, and a little while after that
-// (a screen reader reads it again for braille, and for its list of
-// notifications); one that nobody reads goes in the end all the same.
+// note stays until its text has been read, and a minute after that: Orca
+// reads it for speech, hands that to the speech server, and only then reads
+// it again for braille, and a starved speech server held it 13 s in between.
+// One that nobody reads goes in the end all the same.
 //
 // Orca speaks a note by its label (or name) and whatever labels inside it
 // have no name of their own, but puts on the braille display, and in its list
@@ -58,7 +59,7 @@ void KeepOutOfSight(QWidget* widget) {
 }
 
 constexpr int kUnreadNoteLifetimeMs = 300'000;
-constexpr int kReadNoteLifetimeMs = 10'000;
+constexpr int kReadNoteLifetimeMs = 60'000;
 
 class AnnouncementNote : public QWidget {
   Q_OBJECT
@@ -66,7 +67,7 @@ class AnnouncementNote : public QWidget {
  public:
   AnnouncementNote(QWidget* window, const QString& text);
 
-  // A screen reader has just read the text: the note goes a while after.
+  // A screen reader has just read the text: the note goes a minute after.
   void Read() { lifetime_->start(kReadNoteLifetimeMs); }
 
  private:

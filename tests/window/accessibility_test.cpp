@@ -370,7 +370,7 @@ class AccessibilityTest : public QObject {
 
   // Before Qt 6.8: a note stays until a screen reader has read its text,
   // however far behind the reader is (on a busy machine, many seconds), and
-  // goes 10 s after that read; one that nobody reads goes after 5 minutes.
+  // goes a minute after that read; one that nobody reads goes after 5 minutes.
   // So a lagging reader still finds every block, and notes never pile up
   // over a game. The note's own timer gives its lifetime; the test fires it
   // instead of waiting.
@@ -394,11 +394,11 @@ class AccessibilityTest : public QObject {
     }
 
     // A screen reader reads the first, long after it was shown: that one
-    // goes 10 s after the read, and the others wait for theirs.
+    // goes a minute after the read, and the others wait for theirs.
     QPointer<QWidget> first = notes.first();
     QVERIFY(NoteText(Interface(first)).startsWith(QString::fromStdString(Block(0).front())));
-    QCOMPARE(lifetimes.first()->interval(), 10'000);
-    QVERIFY(lifetimes.first()->remainingTime() > 9'000);
+    QCOMPARE(lifetimes.first()->interval(), 60'000);
+    QVERIFY(lifetimes.first()->remainingTime() > 59'000);
     for (qsizetype i = 1; i < lifetimes.size(); ++i) QCOMPARE(lifetimes.at(i)->interval(), 300'000);
     QMetaObject::invokeMethod(lifetimes.first(), "timeout", Qt::DirectConnection);
     QTRY_VERIFY2(!first, "a note that was read outlived its lifetime");
