@@ -51,9 +51,9 @@ failures = []
 # and to take longer than that to start. A wait ends as soon as the words
 # come, so only a failing run takes this long.
 WAIT_SECONDS = 60
-# How far Orca is made to fall behind the game once, as on a busy machine:
-# longer than any of the game's own timers that could drop what Orca is to
-# read (it once removed a block's note 10 s after showing it).
+# How far Orca is made to fall behind the game once, as on a busy machine,
+# where it was seen more than 10 s behind: longer than the 10 s after which
+# the game once removed a block's note, read or not.
 LAG_SECONDS = 12
 
 
