@@ -32,7 +32,16 @@ void Announcer::Announce(QWidget* about, const QString& text) {
 // announcement is a note of its own, an empty child of the window with no
 // size and no focus, that never draws a pixel. A note is made anew every time
 // (a screen reader drops a note shown again as a repeat) and removed once it
-// has surely been read.
+// has been read.
+//
+// A screen reader reads a note when it comes to the event that showed it,
+// which on a busy machine can be many seconds after the note was shown (Orca
+// 43, starved of the processor, was seen over 10 s behind): a note removed
+// by then is spoken as an empty notification, and its block is lost. So a
+// note stays until its text has been read, and a minute after that: Orca
+// reads it for speech, hands that to the speech server, and only then reads
+// it again for braille, and a starved speech server held it 13 s in between.
+// One that nobody reads goes in the end all the same.
 //
 // Orca speaks a note by its label (or name) and whatever labels inside it
 // have no name of their own, but puts on the braille display, and in its list
@@ -49,30 +58,48 @@ void KeepOutOfSight(QWidget* widget) {
   widget->setGeometry(0, 0, 0, 0);
 }
 
+constexpr int kUnreadNoteLifetimeMs = 300'000;
+constexpr int kReadNoteLifetimeMs = 60'000;
+
 class AnnouncementNote : public QWidget {
   Q_OBJECT
 
  public:
   AnnouncementNote(QWidget* window, const QString& text);
+
+  // A screen reader has just read the text: the note goes a minute after.
+  void Read() { lifetime_->start(kReadNoteLifetimeMs); }
+
+ private:
+  // The note's own timer, so that its lifetime can be read off it.
+  QTimer* lifetime_;
 };
 
 class AnnouncementText : public QWidget {
   Q_OBJECT
 
  public:
-  AnnouncementText(AnnouncementNote* note, const QString& text) : QWidget(note), text_(text) {
+  AnnouncementText(AnnouncementNote* note, const QString& text)
+      : QWidget(note), note_(note), text_(text) {
     KeepOutOfSight(this);
   }
 
   const QString& text() const { return text_; }
+  AnnouncementNote* note() const { return note_; }
 
  private:
+  AnnouncementNote* note_;
   QString text_;
 };
 
-AnnouncementNote::AnnouncementNote(QWidget* window, const QString& text) : QWidget(window) {
+AnnouncementNote::AnnouncementNote(QWidget* window, const QString& text)
+    : QWidget(window), lifetime_(new QTimer(this)) {
   KeepOutOfSight(this);
   new AnnouncementText(this, text);
+  lifetime_->setObjectName(QStringLiteral("lifetime"));
+  lifetime_->setSingleShot(true);
+  QObject::connect(lifetime_, &QTimer::timeout, this, &QObject::deleteLater);
+  lifetime_->start(kUnreadNoteLifetimeMs);
 }
 
 class NoteInterface : public QAccessibleWidget {
@@ -116,7 +143,9 @@ class TextInterface : public QAccessibleWidget, public QAccessibleTextInterface 
   void setSelection(int, int, int) override {}
   int cursorPosition() const override { return 0; }
   void setCursorPosition(int) override {}
+  // What a screen reader calls to speak the block and to show it in braille.
   QString text(int startOffset, int endOffset) const override {
+    label_->note()->Read();
     const QString& all = label_->text();
     startOffset = qBound(0, startOffset, int(all.size()));
     endOffset = endOffset < 0 ? int(all.size()) : qBound(startOffset, endOffset, int(all.size()));
@@ -144,8 +173,6 @@ QAccessibleInterface* NoteInterfaces(const QString&, QObject* object) {
   return nullptr;
 }
 
-constexpr int kNoteLifetimeMs = 10'000;
-
 }  // namespace
 
 Announcer::Announcer() {
@@ -160,14 +187,7 @@ Announcer::Announcer() {
 // screen reader walks as the player reviews the text.
 void Announcer::Announce(QWidget* about, const QString& text) {
   if (!QAccessible::isActive()) return;
-  auto* note = new AnnouncementNote(about->window(), text);
-  note->show();
-  // The note's own timer, so that its lifetime can be read off it.
-  auto* lifetime = new QTimer(note);
-  lifetime->setObjectName(QStringLiteral("lifetime"));
-  lifetime->setSingleShot(true);
-  QObject::connect(lifetime, &QTimer::timeout, note, &QObject::deleteLater);
-  lifetime->start(kNoteLifetimeMs);
+  (new AnnouncementNote(about->window(), text))->show();
 }
 
 #include "announcer.moc"

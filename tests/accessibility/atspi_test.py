@@ -59,16 +59,46 @@ def pump(seconds):
         time.sleep(0.01)
 
 
-def wait_for(condition, seconds=15):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+def wait_for(condition, seconds=15, seen=None):
+    """Waits until condition() holds. With `seen`, a wait that gives up says
+    how long it waited and what it saw instead (a wait that is to give up,
+    as for a window that must stay off the bus, has none)."""
+    started = time.monotonic()
+    while time.monotonic() - started < seconds:
         try:
             if condition():
                 return True
         except Exception:  # the tree may change under us; look again
             pass
         pump(0.05)
+    if seen:
+        try:
+            saw = seen()
+        except Exception as error:
+            saw = "(could not look: %s)" % error
+        print("  gave up after %.0f s; saw %s" % (time.monotonic() - started, saw))
     return False
+
+
+def apps_on_bus():
+    desktop = pyatspi.Registry.getDesktop(0)
+    apps = []
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            apps.append("%s (pid %d)" % (app.name, app.get_process_id()))
+        except Exception:
+            pass
+    return "on the bus: %s" % (", ".join(apps) or "nothing")
+
+
+def focus_name(app):
+    node = focused(app)
+    return "the focus on %r" % (node.name if node is not None else None)
+
+
+def transcript_end(transcript):
+    return "the transcript ending %r" % text_of(transcript)[-120:]
 
 
 def walk(node):
@@ -174,7 +204,8 @@ def on_bus(program, env, shown, expected, opted_out=True):
         if not shown(process.pid):
             return None
         return wait_for(lambda: find_app(process.pid) is not None,
-                        ON_BUS_SECONDS if expected else OFF_BUS_SETTLE_SECONDS)
+                        ON_BUS_SECONDS if expected else OFF_BUS_SETTLE_SECONDS,
+                        seen=apps_on_bus if expected else None)
     finally:
         process.terminate()
         process.wait(10)
@@ -264,7 +295,7 @@ def play(program, env, inserted, focus_gained):
     process = subprocess.Popen([program], env=env)
     try:
         app = None
-        if not wait_for(lambda: find_app(process.pid) is not None, 20):
+        if not wait_for(lambda: find_app(process.pid) is not None, 20, seen=apps_on_bus):
             check(False, "the program shows up on the accessibility bus")
             return None
         app = find_app(process.pid)
@@ -279,7 +310,8 @@ def play(program, env, inserted, focus_gained):
         check(answer is not None, "the input field is named Answer")
         if transcript is None or answer is None:
             return qt
-        check(wait_for(lambda: text_of(transcript).endswith(prompt_end + "\n")),
+        check(wait_for(lambda: text_of(transcript).endswith(prompt_end + "\n"),
+                       seen=lambda: transcript_end(transcript)),
               "the transcript's text reaches the prompt")
 
         # At the W, L or G prompt.
@@ -287,7 +319,8 @@ def play(program, env, inserted, focus_gained):
         check(lines[0] == PATHS["blocks"][0][0] and PATHS["blocks"][prompt][0] in lines,
               "the transcript reads as the game printed it")
         check(states(answer).contains(pyatspi.STATE_ENABLED), "the answer field is enabled")
-        check(wait_for(lambda: focused(app) is not None and focused(app).name == "Answer"),
+        check(wait_for(lambda: focused(app) is not None and focused(app).name == "Answer",
+                       seen=lambda: focus_name(app)),
               "the answer field has the focus at the prompt")
         for name in ("Help", "Credits"):
             button = by_name(app, name, pyatspi.ROLE_PUSH_BUTTON)
@@ -307,7 +340,8 @@ def play(program, env, inserted, focus_gained):
         before = len(inserted)
         subprocess.run(["xdotool", "type", "--delay", "60", "w"], check=True)
         key("Return")
-        check(wait_for(lambda: by_name(app, "Yes", pyatspi.ROLE_PUSH_BUTTON) is not None),
+        check(wait_for(lambda: by_name(app, "Yes", pyatspi.ROLE_PUSH_BUTTON) is not None,
+                       seen=lambda: transcript_end(transcript)),
               "the question is asked after W")
         yes = by_name(app, "Yes", pyatspi.ROLE_PUSH_BUTTON)
         no = by_name(app, "No", pyatspi.ROLE_PUSH_BUTTON)
@@ -328,12 +362,14 @@ def play(program, env, inserted, focus_gained):
 
         # Tab to Yes and Enter: focus changes are announced, and the game goes on.
         key("Tab", "Tab", "Tab")
-        check(wait_for(lambda: focused(app) is not None and focused(app).name == "Yes"),
+        check(wait_for(lambda: focused(app) is not None and focused(app).name == "Yes",
+                       seen=lambda: focus_name(app)),
               "Tab reaches Yes")
         check(wait_for(lambda: "Yes" in focus_gained),
               "the focus on Yes is announced (%s)" % ", ".join(focus_gained[-4:]))
         key("Return")
-        check(wait_for(lambda: text_of(transcript).count(prompt_end) == 2, 10),
+        check(wait_for(lambda: text_of(transcript).count(prompt_end) == 2, 10,
+                       seen=lambda: transcript_end(transcript)),
               "Yes leads to the next prompt")
         return qt
     finally:

@@ -7,13 +7,15 @@ orca_test.sh runs it confined, on a private desktop and session bus:
 Orca's debug log records every utterance ("SPEECH OUTPUT: '...'") and every
 line it puts on the braille display ("BRAILLE LINE:  '...'", logged whether
 or not a display is attached); the test polls it with generous timeouts
-rather than sleeping fixed times.
+rather than sleeping fixed times. The log is written to ORCA_LOG as it
+arrives, so that it is there to read however the test ends.
 """
 
 import itertools
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import threading
@@ -42,6 +44,17 @@ BUTTON = "push button" if ORCA_MAJOR < 48 else "button"
 NOTIFICATION = "notification "
 
 failures = []
+
+# The longest wait for anything Orca is to say. Orca speaks within a second
+# or two on a quiet machine; starved of the processor beside other test
+# runs and a build, it was seen to fall more than 10 s behind the program,
+# and to take longer than that to start. A wait ends as soon as the words
+# come, so only a failing run takes this long.
+WAIT_SECONDS = 60
+# How far Orca is made to fall behind the game once, as on a busy machine,
+# where it was seen more than 10 s behind: longer than the 10 s after which
+# the game once removed a block's note, read or not.
+LAG_SECONDS = 12
 
 
 def check(ok, what):
@@ -79,6 +92,7 @@ class Orca:
         self.heard = 0  # utterances up to here have been waited for
         self.text = []
         self.lock = threading.Lock()
+        self.kept = open(log, "a", encoding="utf-8")
         # The test keeps the terminal's own end open too: a terminal that
         # nobody has open reads as an error, not as "nothing yet".
         self.master, self.terminal = os.openpty()
@@ -86,7 +100,8 @@ class Orca:
         self.process = subprocess.Popen(
             ["orca", "-u", settings, "--debug-file", os.ttyname(self.terminal)],
             stdout=subprocess.DEVNULL, stderr=open(log + ".stderr", "a"))
-        threading.Thread(target=self._drain, daemon=True).start()
+        self.drain = threading.Thread(target=self._drain, daemon=True)
+        self.drain.start()
 
     def _drain(self):
         while True:
@@ -96,8 +111,11 @@ class Orca:
                 return
             if not chunk:
                 return
+            text = chunk.decode("utf-8", errors="replace")
             with self.lock:
-                self.text.append(chunk.decode("utf-8", errors="replace"))
+                self.text.append(text)
+                self.kept.write(text)
+                self.kept.flush()
 
     def _entries(self, pattern):
         with self.lock:
@@ -111,19 +129,47 @@ class Orca:
         """The lines put on the braille display, in order."""
         return self._entries(BRAILLE_LINE)
 
-    def wait_for(self, *texts, seconds=20, since=None):
+    def wait_for(self, *texts, seconds=WAIT_SECONDS, since=None):
         """Waits until Orca says one of `texts` after what was waited for
         before (or after utterance number `since`), and returns that
         utterance (None if it never does)."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
+        first = self.heard if since is None else since
+        started = time.monotonic()
+        while True:
             said = self.said()
-            for index in range(self.heard if since is None else since, len(said)):
+            for index in range(first, len(said)):
                 if any(text in said[index] for text in texts):
                     self.heard = max(self.heard, index + 1)
                     return said[index]
+            if time.monotonic() - started >= seconds:
+                break
             time.sleep(0.1)
+        # What it waited for, and what Orca said meanwhile.
+        self.missed = ["waited %.0f s for %s; Orca said meanwhile%s:" % (
+            time.monotonic() - started, " or ".join(repr(text) for text in texts),
+            "" if len(said) - first <= 12 else " (the last 12 of %d)" % (len(said) - first))]
+        self.missed += ["  %r" % utterance[:160] for utterance in said[first:][-12:]
+                        or ["(nothing)"]]
+        if self.process.poll() is not None:
+            self.missed.append("(Orca had ended, with %s)" % self.process.returncode)
         return None
+
+    def expect(self, what, *texts, since=None):
+        """A check that Orca says one of `texts`; tells, if not, what it said instead."""
+        heard = self.wait_for(*texts, since=since)
+        check(heard is not None, what)
+        if heard is None:
+            for line in self.missed:
+                print("  " + line)
+        return heard is not None
+
+    def fall_behind(self):
+        """Orca stands still, as a screen reader starved of the processor
+        does, while the game goes on."""
+        os.kill(self.process.pid, signal.SIGSTOP)
+
+    def catch_up(self):
+        os.kill(self.process.pid, signal.SIGCONT)
 
     def stop(self):
         status = self.process.poll()
@@ -139,8 +185,18 @@ class Orca:
             self.process.kill()
             self.process.wait()
         os.close(self.terminal)
-        with self.lock, open(self.log, "a", encoding="utf-8") as log:
-            log.write("".join(self.text))
+        self.drain.join(10)  # the rest of the log, now that nobody writes to it
+        self.kept.close()
+
+    def started(self, what):
+        """Waits for Orca to come up; tells, if it does not, what it wrote."""
+        if self.expect(what, "Screen reader on."):
+            return True
+        print("  Orca's errors, last lines:")
+        with open(self.log + ".stderr", encoding="utf-8", errors="replace") as errors:
+            for line in errors.read().splitlines()[-20:]:
+                print("    " + line)
+        return False
 
 
 def window_of(process):
@@ -175,12 +231,14 @@ def main():
     # Orca 43 can crash (in libatspi) when a program leaves the bus while Orca
     # still works through what it said last, so each program ends only after
     # the screen reader that heard it has.
+    for kept in (log, log + ".stderr"):
+        open(kept, "w").close()
     orca = Orca(settings, log)
     try:
-        check(orca.wait_for("Screen reader on.") is not None, "Orca is on")
-        check(orca.wait_for(CAPTION) is not None,
-              "a screen reader started after the window hears the window's title")
-        check(orca.wait_for("Answer") is not None, "... and the control that has the focus")
+        if orca.started("Orca is on"):
+            orca.expect("a screen reader started after the window hears the window's title",
+                        CAPTION)
+            orca.expect("... and the control that has the focus", "Answer")
     finally:
         orca.stop()
         late.terminate()
@@ -190,7 +248,8 @@ def main():
     orca = Orca(settings, log)
     process = None
     try:
-        check(orca.wait_for("Screen reader on.") is not None, "Orca is on again")
+        if not orca.started("Orca is on again"):
+            return
         process = subprocess.Popen([program], env=env)
         play(orca, paths)
     finally:
@@ -246,59 +305,68 @@ def play(orca, paths):
     asked = paths["blocks"][paths["routes"]["w"][-1]]
     question = [line for line in asked if line][-1]
     start = orca.heard
-    check(orca.wait_for("Welcome to Vorquat!") is not None, "the welcome is heard at start-up")
+    orca.expect("the welcome is heard at start-up", "Welcome to Vorquat!")
     # State 3 focuses the field, then prints its prompt. Orca 48 speaks a
     # change of focus before the announcements it has not spoken yet, so when
     # it lags behind, the field can come before the earlier blocks.
-    check(orca.wait_for("Answer", since=start) is not None, "the answer field is announced")
-    check(orca.wait_for(PROMPT) is not None, "the W, L or G prompt is heard at start-up")
+    orca.expect("the answer field is announced", "Answer", since=start)
+    orca.expect("the W, L or G prompt is heard at start-up", PROMPT)
 
     # Every Tab stop at the prompt says what it is.
     for stop in ("Game transcript", "Button1", "Help", "Credits", "Answer"):
         key("Tab")
-        check(orca.wait_for(stop) is not None, "Tab at the prompt: %s" % stop)
+        orca.expect("Tab at the prompt: %s" % stop, stop)
 
     type_text("w")
     key("Return")
-    check(orca.wait_for("You won.") is not None, '"You won." after w')
-    check(orca.wait_for(question) is not None, "the question after w")
+    orca.expect('"You won." after w', "You won.")
+    orca.expect("the question after w", question)
     key("Tab", "Tab", "Tab")
-    check(orca.wait_for("Yes " + BUTTON) is not None, '"Yes" on Tab')
-    key("Return")
-    check(orca.wait_for("New Round! Hunt the Vorquat") is not None, "the new round after Yes")
-    check(orca.wait_for(PROMPT) is not None, "the prompt after Yes")
+    orca.expect('"Yes" on Tab', "Yes " + BUTTON)
+    # The new round is played while Orca lags far behind; when it catches
+    # up it still finds every block (checked at the end, with the rest).
+    orca.fall_behind()
+    try:
+        key("Return")
+        time.sleep(LAG_SECONDS)
+    finally:
+        orca.catch_up()
+    orca.expect("the new round after Yes", "New Round! Hunt the Vorquat")
+    orca.expect("the prompt after Yes", PROMPT)
 
     type_text("l")
     key("Return")
-    check(orca.wait_for("You lost.") is not None, '"You lost." after l')
+    orca.expect('"You lost." after l', "You lost.")
     # The buttons take the Tab stops once the question is asked, which may
     # be some states after the outcome.
-    check(orca.wait_for(question) is not None, "the question after l")
+    orca.expect("the question after l", question)
     key("Tab", "Tab", "Tab", "Tab")
-    check(orca.wait_for("No " + BUTTON) is not None, '"No" by keyboard')
+    orca.expect('"No" by keyboard', "No " + BUTTON)
     key("Return")
     # The first block No leads to, where Yes does not lead, is heard (its
     # last line; the new setup's today).
     after_no = paths["routes"]["no"][0]
     if after_no not in paths["routes"]["yes"]:
         last = [line for line in paths["blocks"][after_no] if line][-1]
-        check(orca.wait_for(last) is not None, "state %d's block after No" % after_no)
-    check(orca.wait_for(PROMPT) is not None, "the prompt after No")
+        orca.expect("state %d's block after No" % after_no, last)
+    orca.expect("the prompt after No", PROMPT)
 
     type_text("g")
     key("Return")
-    check(orca.wait_for("You decided to go on.") is not None, '"You decided to go on." after g')
-    check(orca.wait_for(PROMPT) is not None, "the prompt after g")
+    orca.expect('"You decided to go on." after g', "You decided to go on.")
+    orca.expect("the prompt after g", PROMPT)
 
     key("Tab", "Tab", "Tab")
-    check(orca.wait_for("Help " + BUTTON) is not None, "Tab reaches Help")
+    orca.expect("Tab reaches Help", "Help " + BUTTON)
     key("Return")
-    check(orca.wait_for(HELP) is not None, "Help's text is read")
+    orca.expect("Help's text is read", HELP)
     key("Escape")
-    check(orca.wait_for("Help " + BUTTON) is not None, "Help again after Esc")
+    orca.expect("Help again after Esc", "Help " + BUTTON)
 
 
 if __name__ == "__main__":
     main()
     print("orca_test: %d check(s) failed" % len(failures))
+    if failures:
+        print("orca_test: Orca's log is %s (its errors: %s.stderr)" % (sys.argv[3], sys.argv[3]))
     sys.exit(1 if failures else 0)

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Plays the real program by keyboard with a real screen reader, Orca, and
-# checks what Orca said: orca_test.sh PROGRAM PATHS_JSON, the second printing
-# the blocks and routes expected (tests/accessibility/paths_json.cpp).
+# checks what Orca said: orca_test.sh PROGRAM PATHS_JSON [LOG], the second
+# printing the blocks and routes expected (tests/accessibility/paths_json.cpp).
+# Orca's debug log, and its errors beside it (LOG.stderr), go to LOG (or
+# $VORQUAT_ORCA_KEEP_LOG) as they are written, so that a run that fails, or
+# is killed when its time is up, leaves them to read; without either they
+# stay in the namespace's memory.
 #
 # Orca's --replace, and its refusal to start beside another copy, act on
 # every process named orca of the same user on the whole machine, so the
@@ -36,11 +40,12 @@ fi
 [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
 mount -t tmpfs -o mode=1777 vorquat-x11 /tmp/.X11-unix
 
-# Everything the test writes is in memory of the namespace's own: a test
-# that is killed leaves at most an empty folder behind.
+# Everything else the test writes is in memory of the namespace's own: a
+# test that is killed leaves at most an empty folder behind.
 home=$(mktemp -d)
 mount -t tmpfs -o mode=700 vorquat-home "$home"
-trap '[ -z "${VORQUAT_ORCA_KEEP_LOG:-}" ] || cp "$home/orca.log" "$VORQUAT_ORCA_KEEP_LOG"; umount -l "$home"; rmdir "$home"' EXIT
+trap 'umount -l "$home"; rmdir "$home"' EXIT
+log=${VORQUAT_ORCA_KEEP_LOG:-${3:-$home/orca.log}}
 export HOME=$home
 export XDG_RUNTIME_DIR=$home/runtime XDG_CONFIG_HOME=$home/.config
 export XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache
@@ -53,4 +58,4 @@ DefaultModule espeak-ng
 CONF
 
 "$here/../window/on_desktop.sh" dbus-run-session -- \
-  "$here/orca_test.py" "$1" "$home/orca-settings" "$home/orca.log" "$2"
+  "$here/orca_test.py" "$1" "$home/orca-settings" "$log" "$2"

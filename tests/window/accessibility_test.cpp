@@ -426,11 +426,14 @@ class AccessibilityTest : public QObject {
     }
   }
 
-  // Before Qt 6.8: each note lives 10 s, long enough for a screen reader that
-  // lags, and is then removed, from the window and from the tree, so that
-  // notes never pile up over a game. The note's own timer gives its lifetime;
-  // the test fires it instead of waiting.
-  void notesGoAwayAfterTenSeconds() {
+  // Before Qt 6.8: a note stays until a screen reader has read its text,
+  // however far behind the reader is (on a busy machine, many seconds), and
+  // goes a minute after that read; one that nobody reads goes after 5 minutes.
+  // So a lagging reader still finds every block, and notes never pile up
+  // over a game. The note's own timer gives its lifetime; the test fires it
+  // instead of waiting.
+  void aNoteStaysUntilItIsRead() {
+    QAccessible::installUpdateHandler(previous);  // the recorder reads every note shown
     QAccessibleInterface* const window = Interface(driver->window.get());
     const int childrenBefore = window->childCount();
     const int blocks = TicksToPrompt();  // a block a tick
@@ -444,18 +447,25 @@ class AccessibilityTest : public QObject {
       QVERIFY2(lifetime, "a note without its lifetime stays for good");
       QVERIFY(lifetime->isActive());
       QVERIFY(lifetime->isSingleShot());
-      QCOMPARE(lifetime->interval(), 10'000);
-      QVERIFY(lifetime->remainingTime() > 9'000);
+      QCOMPARE(lifetime->interval(), 300'000);
       lifetimes << lifetime;
     }
-    // Their time is up: one, then the rest.
+
+    // A screen reader reads the first, long after it was shown: that one
+    // goes a minute after the read, and the others wait for theirs.
     QPointer<QWidget> first = notes.first();
+    QVERIFY(NoteText(Interface(first)).startsWith(QString::fromStdString(Block(0).front())));
+    QCOMPARE(lifetimes.first()->interval(), 60'000);
+    QVERIFY(lifetimes.first()->remainingTime() > 59'000);
+    for (qsizetype i = 1; i < lifetimes.size(); ++i) QCOMPARE(lifetimes.at(i)->interval(), 300'000);
     QMetaObject::invokeMethod(lifetimes.first(), "timeout", Qt::DirectConnection);
-    QTRY_VERIFY2(!first, "a note outlived its lifetime");
+    QTRY_VERIFY2(!first, "a note that was read outlived its lifetime");
     QCOMPARE(NoteWidgets().size(), blocks - 1);
+
+    // Nobody reads the rest: they go all the same.
     for (qsizetype i = 1; i < lifetimes.size(); ++i)
       QMetaObject::invokeMethod(lifetimes.at(i), "timeout", Qt::DirectConnection);
-    QTRY_VERIFY2(NoteWidgets().isEmpty(), "notes outlived their lifetime");
+    QTRY_VERIFY2(NoteWidgets().isEmpty(), "notes that nobody read stayed for good");
     QCOMPARE(window->childCount(), childrenBefore);
     for (int i = 0; i < window->childCount(); ++i)
       QVERIFY(window->child(i)->role() != QAccessible::Notification);
