@@ -1,6 +1,5 @@
 #include "layout_scale.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -14,21 +13,44 @@
 
 namespace {
 
-// The font the layout was drawn for: 9 points at 96 dpi.
-QFont LayoutFont() {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(12);
-  return font;
-}
+// What the layout was drawn for, in its own pixels: the line height of its
+// default font (12-pixel DejaVu Sans, 9 points at 96 dpi, the sans-serif
+// face of Debian's desktops) and how wide each of its fixed texts is in it,
+// rounded up to whole pixels. Measured against these rather than against a
+// font of the platform's, a face that is larger, or wider at the same
+// height, scales the layout wherever it runs, even where every family falls
+// back to that one face.
+constexpr double kLineHeight = 14;
+struct FixedText {
+  const char* text;
+  double width;
+};
+constexpr FixedText kFixedTexts[] = {
+    {"Things the user doesn't usually see", 213},
+    {"Current State ID", 98},
+    {"Terms Done", 71},
+    {"Press the Enter key after", 148},
+    {"any answers are entered,", 153},
+    {"to say \"answer complete\"", 155},
+    {"Help", 28},
+    {"Credits", 43},
+    {"Yes", 20},
+    {"No", 17},
+    {"---", 13},
+};
 
-QString TextOf(const QWidget* widget) {
-  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
-  return {};
+// How much larger than the layout's own a font's text is.
+double FactorOf(const QFont& font, const QPaintDevice* device) {
+  const QFontMetricsF metrics(font, device);
+  double factor = metrics.height() / kLineHeight;
+  // A wider face at the same height needs the room too.
+  for (const FixedText& fixed : kFixedTexts)
+    factor =
+        std::max(factor, metrics.horizontalAdvance(QString::fromLatin1(fixed.text)) / fixed.width);
+  return factor;
 }
 
 }  // namespace
-
 LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* transcript)
     : QObject(window),
       window_(window),
@@ -64,23 +86,14 @@ void LayoutScale::WaitUntilPlaced() {
 }
 
 double LayoutScale::MeasureFactor() const {
-  const QFont layoutFont = LayoutFont();
-  const QFontMetricsF layout(layoutFont);
+  // Never below 1: the layout has room enough for a smaller text as it is.
   double factor = 1.0;
-  const auto measure = [&](const QWidget* widget) {
-    const QFontMetricsF actual(widget->font(), widget);
-    factor = std::max(factor, actual.height() / layout.height());
-    // A wider face at the same height needs the room too.
-    for (const QString& line : TextOf(widget).split(u'\n')) {
-      if (const double width = layout.horizontalAdvance(line); width > 0)
-        factor = std::max(factor, actual.horizontalAdvance(line) / width);
-    }
-  };
   window_->ensurePolished();
-  measure(window_);
+  factor = std::max(factor, FactorOf(window_->font(), window_));
   for (const Control& control : controls_) {
     // The transcript's text is the player's to zoom; the layout does not follow it.
-    if (control.widget != transcript_) measure(control.widget);
+    if (control.widget != transcript_)
+      factor = std::max(factor, FactorOf(control.widget->font(), control.widget));
   }
   return factor;
 }

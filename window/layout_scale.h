@@ -14,8 +14,10 @@ class QWidget;
 // (9 points at 96 dpi, the desktop's default). A larger desktop font (the
 // platform theme's, the application's, a style sheet's, a higher font DPI)
 // scales every position and size by how much larger its text is, so that
-// every text still fits where the layout puts it; the default font leaves
-// the layout as it is, to the pixel. The window then opens at its place
+// every text still fits where the layout puts it, measured by its line
+// height and its fixed texts' widths against those of the layout's own
+// font; the default font, or a smaller one, leaves the layout as it is, to
+// the pixel. The window then opens at its place
 // where it fits on the screen, and otherwise as near to it as it can.
 class LayoutScale : public QObject {
  public:
