@@ -116,6 +116,20 @@ const LayoutScale* LayoutScaleOf(const WindowDriver& driver) {
 }
 // How much the window scaled its layout.
 double ScaleOf(const WindowDriver& driver) { return LayoutScaleOf(driver)->Factor(); }
+// How large the program's default text is against the layout's own: about
+// 1 where the default is the font the layout was drawn for (Linux's), less
+// for a smaller face (Tahoma, Windows' own under Wine), more for a larger
+// or wider one (Windows at larger text).
+double DefaultTextSize() {
+  static const double size = [] {
+    const WindowDriver driver;
+    return LayoutScaleOf(driver)->TextSize();
+  }();
+  return size;
+}
+// How much the layout scales at `times` the default text: as much as its
+// text is larger than the layout's own, and never less than 1.
+double ExpectedScale(double times) { return std::max(1.0, times * DefaultTextSize()); }
 
 // Where the window's layout puts an edge at `pixels`, at `scale`.
 int At(double scale, int pixels) { return static_cast<int>(std::lround(pixels * scale)); }
@@ -183,6 +197,8 @@ class ScalingTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // (Measured before any test's window opens.)
+  void initTestCase() { DefaultTextSize(); }
   void init() { SKIP_UNLESS_PATHS_AGREE(); }
 
   // The application's font and a style sheet's, at the desktop's size and
@@ -192,24 +208,24 @@ class ScalingTest : public QObject {
   void layoutGrowsWithText_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<double>("times");
-    QTest::addColumn<int>("spacing");   // of its letters, in percent
-    QTest::addColumn<double>("scale");  // the layout's, about
+    QTest::addColumn<int>("spacing");  // of its letters, in percent
     for (const char* how : {"application font", "style sheet"}) {
       for (double times : {1.0, 1.25, 1.5, 2.0}) {
-        QTest::addRow("%s %gx", how, times) << QString::fromLatin1(how) << times << 100 << times;
+        QTest::addRow("%s %gx", how, times) << QString::fromLatin1(how) << times << 100;
       }
     }
     const QString font = QStringLiteral("application font");
-    QTest::newRow("a wider face") << font << 1.0 << 150 << 1.5;
-    QTest::newRow("a taller, narrower face") << font << 1.5 << 60 << 1.5;
-    QTest::newRow("a smaller text") << font << 0.75 << 100 << 1.0;
+    QTest::newRow("a wider face") << font << 1.0 << 150;
+    QTest::newRow("a taller, narrower face") << font << 1.5 << 60;
+    QTest::newRow("a smaller text") << font << 0.75 << 100;
   }
   void layoutGrowsWithText() {
     QFETCH(QString, how);
     QFETCH(double, times);
     QFETCH(int, spacing);
-    QFETCH(double, scale);
     const TextSize size(how, times, spacing);
+    // A face of other proportions grows the layout by its own measure.
+    const double scale = spacing == 100 ? ExpectedScale(times) : 0.0;
     WindowDriver driver;
     CheckLayout(driver, scale);
     if (QTest::currentTestFailed()) return;
@@ -240,14 +256,14 @@ class ScalingTest : public QObject {
     for (int i = 0; i < zoomed; ++i) WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
     {
       const TextSize size(QStringLiteral("application font"), 1.5);
-      QTRY_VERIFY(ScaleOf(driver) > 1.3);
-      CheckLayout(driver, 1.5);
+      QTRY_VERIFY(ScaleOf(driver) > ExpectedScale(1.0));
+      CheckLayout(driver, ExpectedScale(1.5));
       if (QTest::currentTestFailed()) return;
       CheckPlacement(driver);
       if (QTest::currentTestFailed()) return;
     }
-    QTRY_COMPARE(ScaleOf(driver), 1.0);
-    CheckLayout(driver, 1.0);
+    QTRY_COMPARE(ScaleOf(driver), ExpectedScale(1.0));
+    CheckLayout(driver, ExpectedScale(1.0));
     if (QTest::currentTestFailed()) return;
     CheckPlacement(driver);
   }
@@ -388,10 +404,22 @@ class ScalingTest : public QObject {
     QFETCH(int, steps);
     WindowDriver driver;
     QPlainTextEdit* transcript = driver.transcript();
-    driver.Tick(30);  // several screens of text
-    driver.control(focus.toLatin1().constData())->setFocus();
+    // More than a screen of text: the game to its prompt, and on ("G") as
+    // often as it takes with the platform's font.
     QScrollBar* bar = transcript->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
+    driver.ReachPrompt();
+    for (int round = 0; round < 20 && bar->maximum() < bar->pageStep(); ++round) {
+      WindowDriver::Type(QStringLiteral("g"));
+      WindowDriver::Press(Qt::Key_Return);
+      driver.Tick(vorquat::testing::TicksAfter(vorquat::testing::PromptState(),
+                                               vorquat::testing::On::kGoOn));
+    }
+    QVERIFY2(bar->maximum() >= bar->pageStep(),
+             qPrintable(QStringLiteral("%1 lines, scrolling %2 for a page of %3")
+                            .arg(driver.LineCount())
+                            .arg(bar->maximum())
+                            .arg(bar->pageStep())));
+    driver.control(focus.toLatin1().constData())->setFocus();
     QCOMPARE(bar->value(), bar->maximum());
     const double own = transcript->font().pointSizeF();
     if (steps == 0) {  // back from two steps larger
@@ -526,19 +554,26 @@ class ScalingTest : public QObject {
       QVERIFY(area.adjusted(-slack, -slack, slack, slack).contains(now));
   }
 
-  // The rules of the layout, scaled about `factor` times: every control in
-  // the layout's proportions, every label's text whole, no two controls over
-  // each other, every caption inside its button, the relations kept.
+  // The rules of the layout, scaled about `factor` times (0: more than at
+  // the default text): every control in the layout's proportions, every
+  // label's text whole, no two controls over each other, every caption
+  // inside its button, the relations kept.
   static void CheckLayout(const WindowDriver& driver, double factor) {
     QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
     const double scale = ScaleOf(driver);
     if (factor == 1.0) {
       QCOMPARE(scale, 1.0);
+    } else if (factor == 0.0) {
+      QVERIFY2(
+          scale > ExpectedScale(1.0),
+          qPrintable(
+              QStringLiteral("%1, %2 at the default text").arg(scale).arg(ExpectedScale(1.0))));
     } else {
       // Grows with the text: by as much as the text's metrics grew, which
       // hinting puts a little off its point size (the default's 12 pixels
       // are hinted a little larger than the larger sizes).
-      QVERIFY2(scale >= 0.9 * factor && scale <= 1.2 * factor, qPrintable(QString::number(scale)));
+      QVERIFY2(scale >= 0.9 * factor && scale <= 1.2 * factor,
+               qPrintable(QStringLiteral("%1 for %2").arg(scale).arg(factor)));
     }
     const auto at = [scale](int pixels) { return At(scale, pixels); };
 
@@ -552,19 +587,26 @@ class ScalingTest : public QObject {
                                 .arg(rect.y())
                                 .arg(rect.width())
                                 .arg(rect.height());
-      // In the layout's proportions (to the pixel at the default text).
-      QVERIFY2(rect.topLeft() == QPoint(at(expected.rect.x()), at(expected.rect.y())),
-               qPrintable(where));
+      // In the layout's proportions, its edges scaled where they lie in the
+      // window (to the pixel at the default text).
+      QPoint origin;  // where the layout puts the control's parent in the window
+      for (const LayoutControl& parent : kLayout)
+        if (control->parentWidget()->objectName() == QLatin1String(parent.name))
+          origin = parent.rect.topLeft();
+      const QRect in = expected.rect.translated(origin);
+      QVERIFY2(
+          rect.topLeft() == QPoint(at(in.x()), at(in.y())) - QPoint(at(origin.x()), at(origin.y())),
+          qPrintable(where));
       if (expected.sizedToText) {
         QVERIFY2(rect.size() == control->sizeHint(), qPrintable(where));
       } else if (control == driver.transcript()) {
         // It gives up size only where the screen is too small for it.
-        QVERIFY2(rect.width() <= at(expected.rect.right() + 1) - at(expected.rect.x()) &&
-                     rect.height() <= at(expected.rect.bottom() + 1) - at(expected.rect.y()),
+        QVERIFY2(rect.width() <= at(in.right() + 1) - at(in.x()) &&
+                     rect.height() <= at(in.bottom() + 1) - at(in.y()),
                  qPrintable(where));
       } else {
-        QVERIFY2(rect.width() == at(expected.rect.right() + 1) - at(expected.rect.x()) &&
-                     rect.height() == at(expected.rect.bottom() + 1) - at(expected.rect.y()),
+        QVERIFY2(rect.width() == at(in.right() + 1) - at(in.x()) &&
+                     rect.height() == at(in.bottom() + 1) - at(in.y()),
                  qPrintable(where));
       }
       if (scale == 1.0 && !expected.sizedToText && control != driver.transcript())
