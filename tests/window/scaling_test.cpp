@@ -210,7 +210,7 @@ class ScalingTest : public QObject {
     QTest::addColumn<double>("times");
     QTest::addColumn<int>("spacing");  // of its letters, in percent
     for (const char* how : {"application font", "style sheet"}) {
-      for (double times : {1.0, 1.25, 1.5, 2.0}) {
+      for (double times : {1.0, 1.125, 1.25, 1.5, 2.0}) {
         QTest::addRow("%s %gx", how, times) << QString::fromLatin1(how) << times << 100;
       }
     }
