@@ -45,7 +45,10 @@ fi
 wineserver --wait
 
 # Wine's server, services and desktop started here, away from ctest's pipes:
-# started by the program, they would hold its output open after it has ended.
+# started by the program, they would hold its output open after it has
+# ended. (The suite's own desktop may be showing already on the same X
+# display; the program waits for its prefix's desktop as Wine's programs do,
+# and the server is ended on the way out whichever started it.)
 wineserver --persistent
 wine cmd /c exit >/dev/null 2>&1
 wine explorer /desktop=Default,1280x1024 >/dev/null 2>&1 &
