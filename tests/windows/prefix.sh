@@ -5,10 +5,12 @@
 # would draw no text. Its TrueType faces are registered there as a Windows
 # machine's are: Qt's font database lists only registered fonts, and without
 # them it never sees Tahoma, the system's default UI font here, and falls
-# back to Wine's bitmap Courier. With "desktop", every window opens in a Wine virtual
-# desktop, which behaves as Windows' own desktop does: one window is active,
-# it has the keyboard focus, a message box takes it. (Without one, Wine's
-# windows are X11 windows and their activation is the X server's.)
+# back to Wine's bitmap Courier.
+#
+# With "desktop", every window opens in a Wine virtual desktop, which
+# behaves as Windows' own desktop does: one window is active, it has the
+# keyboard focus, a message box takes it. (Without one, Wine's windows are
+# X11 windows and their activation is the X server's.)
 set -euo pipefail
 export WINEPREFIX=$1
 # No Mono or Gecko to install, and no launchers made for the host's desktop.
