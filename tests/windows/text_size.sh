@@ -48,9 +48,14 @@ wineserver --wait
 # started by the program, they would hold its output open after it has
 # ended. (The suite's own desktop may be showing already on the same X
 # display; the program waits for its prefix's desktop as Wine's programs do,
-# and the server is ended on the way out whichever started it.)
+# and the server is ended on the way out whichever started it. Other tests'
+# windows come and go meanwhile, and xdotool fails when one it looks at is
+# gone: it is asked again.)
 wineserver --persistent
 wine cmd /c exit >/dev/null 2>&1
 wine explorer /desktop=Default,1280x1024 >/dev/null 2>&1 &
-timeout 60 xdotool search --sync --name 'Wine desktop' >/dev/null
+for _ in $(seq 600); do
+  xdotool search --name 'Wine desktop' >/dev/null 2>&1 && break
+  sleep 0.1
+done
 "$here/wine.sh" "$@"
