@@ -1,6 +1,5 @@
 #include "layout_scale.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -14,17 +13,41 @@
 
 namespace {
 
-// The font the layout was drawn for: 9 points at 96 dpi.
-QFont LayoutFont() {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(12);
-  return font;
-}
+// What the layout was drawn for, in its own pixels: the line height of its
+// default font (12-pixel DejaVu Sans, 9 points at 96 dpi, the sans-serif
+// face of Debian's desktops) and how wide each of its fixed texts is in it,
+// rounded up to whole pixels. Measured against these rather than against a
+// font of the platform's, a face that is larger, or wider at the same
+// height, scales the layout wherever it runs, even where every family falls
+// back to that one face. (The answer buttons' "---" stands for no caption:
+// it has room to spare, and its hyphens, narrow in this face, are as wide
+// as any letter in a fixed-width one.)
+constexpr double kLineHeight = 14;
+struct FixedText {
+  const char* text;
+  double width;
+};
+constexpr FixedText kFixedTexts[] = {
+    {"Things the user doesn't usually see", 213},
+    {"Current State ID", 98},
+    {"Terms Done", 71},
+    {"Press the Enter key after", 148},
+    {"any answers are entered,", 153},
+    {"to say \"answer complete\"", 155},
+    {"Help", 28},
+    {"Credits", 43},
+    {"Yes", 20},
+    {"No", 17},
+};
 
-QString TextOf(const QWidget* widget) {
-  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
-  return {};
+// How large a font's text is against the layout's own.
+double SizeOf(const QFont& font, const QPaintDevice* device) {
+  const QFontMetricsF metrics(font, device);
+  double size = metrics.height() / kLineHeight;
+  // A wider face at the same height needs the room too.
+  for (const FixedText& fixed : kFixedTexts)
+    size = std::max(size, metrics.horizontalAdvance(QString::fromLatin1(fixed.text)) / fixed.width);
+  return size;
 }
 
 }  // namespace
@@ -38,7 +61,10 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       place_(window->pos()),
       canPlace_(QGuiApplication::platformName() != QLatin1String("wayland")) {
   for (QWidget* control : controls) {
-    controls_.append({control, control->geometry(), qobject_cast<QLabel*>(control) != nullptr});
+    QWidget* parent = control->parentWidget();
+    const QPoint origin = parent == window ? QPoint() : parent->mapTo(window, QPoint());
+    controls_.append({control, control->geometry().translated(origin), origin,
+                      qobject_cast<QLabel*>(control) != nullptr});
   }
   window_->installEventFilter(this);
   frameWait_.setInterval(20);
@@ -63,30 +89,20 @@ void LayoutScale::WaitUntilPlaced() {
   frameWait_.start();
 }
 
-double LayoutScale::MeasureFactor() const {
-  const QFont layoutFont = LayoutFont();
-  const QFontMetricsF layout(layoutFont);
-  double factor = 1.0;
-  const auto measure = [&](const QWidget* widget) {
-    const QFontMetricsF actual(widget->font(), widget);
-    factor = std::max(factor, actual.height() / layout.height());
-    // A wider face at the same height needs the room too.
-    for (const QString& line : TextOf(widget).split(u'\n')) {
-      if (const double width = layout.horizontalAdvance(line); width > 0)
-        factor = std::max(factor, actual.horizontalAdvance(line) / width);
-    }
-  };
+double LayoutScale::MeasureTextSize() const {
   window_->ensurePolished();
-  measure(window_);
+  double size = SizeOf(window_->font(), window_);
   for (const Control& control : controls_) {
     // The transcript's text is the player's to zoom; the layout does not follow it.
-    if (control.widget != transcript_) measure(control.widget);
+    if (control.widget != transcript_)
+      size = std::max(size, SizeOf(control.widget->font(), control.widget));
   }
-  return factor;
+  return size;
 }
 
-// Edges are scaled rather than sizes, so that controls that meet or keep
-// apart in the layout still do.
+// Edges are scaled rather than sizes, and in the window rather than in a
+// control's parent, so that controls that meet or keep apart in the layout
+// still do, and a control that lies across its parent's edge still does.
 QRect LayoutScale::Scaled(const QRect& rect) const {
   const auto at = [this](int pixels) { return static_cast<int>(std::lround(pixels * factor_)); };
   return QRect(QPoint(at(rect.left()), at(rect.top())),
@@ -94,9 +110,12 @@ QRect LayoutScale::Scaled(const QRect& rect) const {
 }
 
 void LayoutScale::Scale() {
-  factor_ = MeasureFactor();
+  textSize_ = MeasureTextSize();
+  // Never below 1: the layout has room enough for a smaller text as it is.
+  factor_ = std::max(1.0, textSize_);
   for (const Control& control : controls_) {
-    const QRect rect = Scaled(control.layout);
+    const QRect rect =
+        Scaled(control.layout).translated(-Scaled(QRect(control.parent, QSize(1, 1))).topLeft());
     if (control.sizedToText) {
       control.widget->move(rect.topLeft());
       control.widget->adjustSize();
@@ -176,7 +195,7 @@ bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Show:
         if (!shown_) {
           shown_ = true;
-          if (MeasureFactor() != factor_) Scale();
+          if (MeasureTextSize() != textSize_) Scale();
           requested_ = window_->size();
           // A window manager frames the window once it is shown: place it
           // again as soon as the frame's size is known.
@@ -190,7 +209,7 @@ bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::FontChange:
       case QEvent::StyleChange:
         // The desktop's text changed size while the game runs.
-        if (MeasureFactor() != factor_) {
+        if (MeasureTextSize() != textSize_) {
           Scale();
           if (shown_) WaitUntilPlaced();
         }

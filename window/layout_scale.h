@@ -14,8 +14,10 @@ class QWidget;
 // (9 points at 96 dpi, the desktop's default). A larger desktop font (the
 // platform theme's, the application's, a style sheet's, a higher font DPI)
 // scales every position and size by how much larger its text is, so that
-// every text still fits where the layout puts it; the default font leaves
-// the layout as it is, to the pixel. The window then opens at its place
+// every text still fits where the layout puts it, measured by its line
+// height and its fixed texts' widths against those of the layout's own
+// font; the default font, or a smaller one, leaves the layout as it is, to
+// the pixel. The window then opens at its place
 // where it fits on the screen, and otherwise as near to it as it can.
 class LayoutScale : public QObject {
  public:
@@ -25,7 +27,11 @@ class LayoutScale : public QObject {
   // screen. The window's place is where it stands now.
   LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* transcript);
 
-  // How much larger than the layout's own the window's text is (1 or more).
+  // How large the window's text is against the layout's own (less than 1
+  // for a smaller text).
+  double TextSize() const { return textSize_; }
+  // How much the layout is scaled: as much as its text is larger, and never
+  // less than 1.
   double Factor() const { return factor_; }
 
   // Whether the window stands where it will: placed once it was shown, and
@@ -42,13 +48,14 @@ class LayoutScale : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  double MeasureFactor() const;
+  double MeasureTextSize() const;
   void WaitUntilPlaced();
   QRect Scaled(const QRect& rect) const;
 
   struct Control {
     QWidget* widget;
-    QRect layout;  // as the layout placed it
+    QRect layout;   // as the layout placed it, in the window
+    QPoint parent;  // where the layout placed its parent, in the window
     bool sizedToText;
   };
   QWidget* window_;
@@ -58,6 +65,7 @@ class LayoutScale : public QObject {
   QSize windowLayout_;
   QPoint place_;
   bool canPlace_;  // the platform lets a program place its window
+  double textSize_ = 1.0;
   double factor_ = 1.0;
   bool shown_ = false;
   QSize requested_;   // the window's size as last asked for

@@ -6,6 +6,8 @@
 #include <QStyleOptionButton>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "layout_scale.h"
 #include "window_driver.h"
@@ -81,16 +83,18 @@ QRect Shown(const QWidget* control) {
 }
 
 // Sets the text's size for the whole program, as the desktop or the player
-// would, and puts it back afterwards.
+// would, and puts it back afterwards. `spacing` (a percentage of each
+// letter's own width) makes the face wider or narrower at the same height.
 class TextSize {
  public:
-  TextSize(const QString& how, double times) : font_(QApplication::font()) {
+  TextSize(const QString& how, double times, int spacing = 100) : font_(QApplication::font()) {
     const double points = font_.pointSizeF() * times;
     if (how == QLatin1String("style sheet")) {
       qApp->setStyleSheet(QStringLiteral("* { font-size: %1pt; }").arg(points));
     } else {
       QFont font = font_;
       font.setPointSizeF(points);
+      if (spacing != 100) font.setLetterSpacing(QFont::PercentageSpacing, spacing);
       QApplication::setFont(font);
     }
   }
@@ -112,6 +116,20 @@ const LayoutScale* LayoutScaleOf(const WindowDriver& driver) {
 }
 // How much the window scaled its layout.
 double ScaleOf(const WindowDriver& driver) { return LayoutScaleOf(driver)->Factor(); }
+// How large the program's default text is against the layout's own: about
+// 1 where the default is the font the layout was drawn for (Linux's), less
+// for a smaller face (Tahoma, Windows' own under Wine), more for a larger
+// or wider one (Windows at larger text).
+double DefaultTextSize() {
+  static const double size = [] {
+    const WindowDriver driver;
+    return LayoutScaleOf(driver)->TextSize();
+  }();
+  return size;
+}
+// How much the layout scales at `times` the default text: as much as its
+// text is larger than the layout's own, and never less than 1.
+double ExpectedScale(double times) { return std::max(1.0, times * DefaultTextSize()); }
 
 // For a wait on the window's placing that gives up: where it stands now.
 QString WhereItStands(const WindowDriver& driver) {
@@ -137,6 +155,52 @@ int SlackOf(const QWidget* window) {
 
 bool OnWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
 
+#if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
+xcb_connection_t* X11() {
+  auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                  ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                  : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+xcb_atom_t Atom(xcb_connection_t* x11, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      x11, xcb_intern_atom(x11, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+// A panel along the screen's bottom edge, `height` pixels high, as a
+// desktop's taskbar reserves it: the window manager leaves windows the rest.
+class BottomPanel {
+ public:
+  explicit BottomPanel(int height) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    widget_.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    widget_.setGeometry(screen.left(), screen.bottom() + 1 - height, screen.width(), height);
+    widget_.show();
+    xcb_connection_t* x11 = X11();
+    const double ratio = widget_.devicePixelRatioF();
+    const auto pixels = [ratio](int logical) {
+      return static_cast<uint32_t>(std::lround(logical * ratio));
+    };
+    // The space it reserves, in the screen's pixels: left, right, top,
+    // bottom, and where along each edge.
+    const uint32_t strut[12] = {
+        0, 0, 0, pixels(height), 0, 0, 0, 0, 0, 0, 0, pixels(screen.width()) - 1};
+    const auto window = static_cast<xcb_window_t>(widget_.winId());
+    xcb_change_property(x11, XCB_PROP_MODE_REPLACE, window, Atom(x11, "_NET_WM_STRUT_PARTIAL"),
+                        XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_change_property(x11, XCB_PROP_MODE_REPLACE, window, Atom(x11, "_NET_WM_STRUT"),
+                        XCB_ATOM_CARDINAL, 32, 4, strut);
+    xcb_flush(x11);
+  }
+
+ private:
+  QWidget widget_;
+};
+#endif
+
 }  // namespace
 
 // The window at larger text and on small or scaled screens: the layout grows
@@ -145,53 +209,78 @@ class ScalingTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // (Measured before any test's window opens.)
+  void initTestCase() { DefaultTextSize(); }
   void init() { SKIP_UNLESS_PATHS_AGREE(); }
 
   // The application's font and a style sheet's, at the desktop's size and
-  // larger, at the start, at the prompt and at the question.
+  // larger, at the start, at the prompt and at the question; and faces of
+  // other proportions: one wider at the same height, one taller but
+  // narrower, and a smaller text, which leaves the layout as it is.
   void layoutGrowsWithText_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<double>("times");
+    QTest::addColumn<int>("spacing");  // of its letters, in percent
     // The row's name is built as a QString: GCC 12, optimizing, cannot see that `how`
     // is never null, and warns of a "%s" given one (-Wformat-overflow).
     for (const QString& how : {QStringLiteral("application font"), QStringLiteral("style sheet")}) {
-      for (double times : {1.0, 1.25, 1.5, 2.0}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2x").arg(how).arg(times))) << how << times;
+      for (double times : {1.0, 1.125, 1.25, 1.5, 2.0}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2x").arg(how).arg(times)))
+            << how << times << 100;
       }
     }
+    const QString font = QStringLiteral("application font");
+    QTest::newRow("a wider face") << font << 1.0 << 150;
+    QTest::newRow("a taller, narrower face") << font << 1.5 << 60;
+    QTest::newRow("a smaller text") << font << 0.75 << 100;
   }
   void layoutGrowsWithText() {
     QFETCH(QString, how);
     QFETCH(double, times);
-    const TextSize size(how, times);
+    QFETCH(int, spacing);
+    const TextSize size(how, times, spacing);
+    // A face of other proportions grows the layout by its own measure.
+    const double scale = spacing == 100 ? ExpectedScale(times) : 0.0;
     WindowDriver driver;
-    CheckLayout(driver, times);
+    CheckLayout(driver, scale);
     if (QTest::currentTestFailed()) return;
     driver.ReachPrompt();
-    CheckLayout(driver, times);
+    CheckLayout(driver, scale);
     if (QTest::currentTestFailed()) return;
     WindowDriver::Type(QStringLiteral("w"));
     WindowDriver::Press(Qt::Key_Return);
     driver.Tick(
         vorquat::testing::TicksAfter(vorquat::testing::PromptState(), vorquat::testing::On::kWon));
     QCOMPARE(driver.button("bu0")->text(), QStringLiteral("Yes"));
-    CheckLayout(driver, times);
+    CheckLayout(driver, scale);
   }
 
   // The desktop's text grows while the game runs (Qt hands the window the
   // desktop's new font as it hands it an application font): the window
-  // grows with it, and back.
+  // grows with it, is placed again, and goes back. The transcript's own zoom
+  // has no say in it.
+  void followsAChangeOfFont_data() {
+    QTest::addColumn<int>("zoomed");  // points the player zoomed the transcript in first
+    QTest::newRow("the transcript at the window's size") << 0;
+    QTest::newRow("the transcript zoomed in") << 10;
+  }
   void followsAChangeOfFont() {
+    QFETCH(int, zoomed);
     WindowDriver driver;
     driver.ReachPrompt();
+    for (int i = 0; i < zoomed; ++i) WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
     {
       const TextSize size(QStringLiteral("application font"), 1.5);
-      QTRY_VERIFY(ScaleOf(driver) > 1.3);
-      CheckLayout(driver, 1.5);
+      QTRY_VERIFY(ScaleOf(driver) > ExpectedScale(1.0));
+      CheckLayout(driver, ExpectedScale(1.5));
+      if (QTest::currentTestFailed()) return;
+      CheckPlacement(driver);
       if (QTest::currentTestFailed()) return;
     }
-    QTRY_COMPARE(ScaleOf(driver), 1.0);
-    CheckLayout(driver, 1.0);
+    QTRY_COMPARE(ScaleOf(driver), ExpectedScale(1.0));
+    CheckLayout(driver, ExpectedScale(1.0));
+    if (QTest::currentTestFailed()) return;
+    CheckPlacement(driver);
   }
 
   // The desktop's own font, however it was set from outside (the GTK 3
@@ -223,16 +312,79 @@ class ScalingTest : public QObject {
     }
   }
 
-  // Where the window opens, at the default text and larger.
+  // Where the window opens, at the default text and larger, and on a screen
+  // part of which a panel keeps.
   void placement_data() {
     QTest::addColumn<double>("times");
-    for (double times : {1.0, 1.25, 1.5, 2.0, 3.0}) QTest::addRow("%gx", times) << times;
+    QTest::addColumn<int>("panel");  // pixels high along the bottom edge
+    for (double times : {1.0, 1.25, 1.5, 2.0, 3.0}) QTest::addRow("%gx", times) << times << 0;
+    for (double times : {1.5, 3.0}) QTest::addRow("%gx beside a panel", times) << times << 64;
   }
   void placement() {
     QFETCH(double, times);
+    QFETCH(int, panel);
+#if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
+    std::optional<BottomPanel> bottomPanel;
+    if (panel > 0 && X11()) {
+      const QScreen* screen = QGuiApplication::primaryScreen();
+      bottomPanel.emplace(panel);
+      QTRY_COMPARE_WITH_TIMEOUT(screen->availableGeometry().height(),
+                                screen->geometry().height() - panel, 10000);
+    }
+#endif
+    if (panel > 0 && QGuiApplication::primaryScreen()->availableGeometry() ==
+                         QGuiApplication::primaryScreen()->geometry())
+      QSKIP("a panel is put on an X11 desktop only");
     const TextSize size(QStringLiteral("application font"), times);
     WindowDriver driver;
     CheckPlacement(driver);
+  }
+
+  // A player who resizes the window the moment it opens, while it is still
+  // being placed, keeps that size: the program asks for its size once, and
+  // again only while the window is too large for the screen.
+  void aPlayersSizeStands() {
+#if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
+    if (!X11()) QSKIP("resized from outside on X11 only");
+    // (On a screen too small for it, the window is fitted to it first, once
+    // its frame is known.)
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    if (kWindowLayout.width() + 50 > room.width() || kWindowLayout.height() + 50 > room.height())
+      QSKIP("the window does not fit this screen as it is");
+    // As a player's drag of the frame does: the window manager resizes the
+    // window, here as soon as it first shows.
+    const QSize players(500, 400);
+    struct ResizeOnShow : QObject {
+      QSize size;
+      bool done = false;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!done && event->type() == QEvent::Expose && watched->isWindowType()) {
+          auto* window = static_cast<QWindow*>(watched);
+          if (window->isTopLevel() && window->title().startsWith(QLatin1String("pk4v_vorquat"))) {
+            done = true;
+            const double ratio = window->devicePixelRatio();
+            const uint32_t pixels[] = {static_cast<uint32_t>(std::lround(size.width() * ratio)),
+                                       static_cast<uint32_t>(std::lround(size.height() * ratio))};
+            xcb_configure_window(X11(), static_cast<xcb_window_t>(window->winId()),
+                                 XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, pixels);
+            xcb_flush(X11());
+          }
+        }
+        return false;
+      }
+    } resize;
+    resize.size = players;
+    qApp->installEventFilter(&resize);
+    WindowDriver driver;
+    QTRY_VERIFY(resize.done);
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    qApp->removeEventFilter(&resize);
+    QTRY_COMPARE(driver.window->size(), players);
+    QTest::qWait(200);  // (a resize back would come at the next check)
+    QCOMPARE(driver.window->size(), players);
+#else
+    QSKIP("resized from outside on X11 only");
+#endif
   }
 
   // Ctrl+Plus, Ctrl+Minus and Ctrl+0 from the field or the transcript, and
@@ -461,20 +613,27 @@ class ScalingTest : public QObject {
       QVERIFY(area.adjusted(-slack, -slack, slack, slack).contains(now));
   }
 
-  // The rules of the layout at `times` the default text: every control in
-  // the layout's proportions, every label's text whole, no two controls over
-  // each other, every caption inside its button, the relations kept.
-  static void CheckLayout(const WindowDriver& driver, double times) {
+  // The rules of the layout, scaled about `factor` times (0: more than at
+  // the default text): every control in the layout's proportions, every
+  // label's text whole, no two controls over each other, every caption
+  // inside its button, the relations kept.
+  static void CheckLayout(const WindowDriver& driver, double factor) {
     QTRY_VERIFY2_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), qPrintable(WhereItStands(driver)),
                               10000);
     const double scale = ScaleOf(driver);
-    if (times == 1.0) {
+    if (factor == 1.0) {
       QCOMPARE(scale, 1.0);
+    } else if (factor == 0.0) {
+      QVERIFY2(
+          scale > ExpectedScale(1.0),
+          qPrintable(
+              QStringLiteral("%1, %2 at the default text").arg(scale).arg(ExpectedScale(1.0))));
     } else {
       // Grows with the text: by as much as the text's metrics grew, which
       // hinting puts a little off its point size (the default's 12 pixels
       // are hinted a little larger than the larger sizes).
-      QVERIFY2(scale >= 0.9 * times && scale <= 1.2 * times, qPrintable(QString::number(scale)));
+      QVERIFY2(scale >= 0.9 * factor && scale <= 1.2 * factor,
+               qPrintable(QStringLiteral("%1 for %2").arg(scale).arg(factor)));
     }
     const auto at = [scale](int pixels) { return At(scale, pixels); };
 
@@ -488,22 +647,29 @@ class ScalingTest : public QObject {
                                 .arg(rect.y())
                                 .arg(rect.width())
                                 .arg(rect.height());
-      // In the layout's proportions (to the pixel at the default text).
-      QVERIFY2(rect.topLeft() == QPoint(at(expected.rect.x()), at(expected.rect.y())),
-               qPrintable(where));
+      // In the layout's proportions, its edges scaled where they lie in the
+      // window (to the pixel at the default text).
+      QPoint origin;  // where the layout puts the control's parent in the window
+      for (const LayoutControl& parent : kLayout)
+        if (control->parentWidget()->objectName() == QLatin1String(parent.name))
+          origin = parent.rect.topLeft();
+      const QRect in = expected.rect.translated(origin);
+      QVERIFY2(
+          rect.topLeft() == QPoint(at(in.x()), at(in.y())) - QPoint(at(origin.x()), at(origin.y())),
+          qPrintable(where));
       if (expected.sizedToText) {
         QVERIFY2(rect.size() == control->sizeHint(), qPrintable(where));
       } else if (control == driver.transcript()) {
         // It gives up size only where the screen is too small for it.
-        QVERIFY2(rect.width() <= at(expected.rect.right() + 1) - at(expected.rect.x()) &&
-                     rect.height() <= at(expected.rect.bottom() + 1) - at(expected.rect.y()),
+        QVERIFY2(rect.width() <= at(in.right() + 1) - at(in.x()) &&
+                     rect.height() <= at(in.bottom() + 1) - at(in.y()),
                  qPrintable(where));
       } else {
-        QVERIFY2(rect.width() == at(expected.rect.right() + 1) - at(expected.rect.x()) &&
-                     rect.height() == at(expected.rect.bottom() + 1) - at(expected.rect.y()),
+        QVERIFY2(rect.width() == at(in.right() + 1) - at(in.x()) &&
+                     rect.height() == at(in.bottom() + 1) - at(in.y()),
                  qPrintable(where));
       }
-      if (times == 1.0 && !expected.sizedToText && control != driver.transcript())
+      if (scale == 1.0 && !expected.sizedToText && control != driver.transcript())
         QCOMPARE(rect, expected.rect);
 
       if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -553,7 +719,12 @@ class ScalingTest : public QObject {
     QWidget* panel = driver.control("Panel1");
     QWidget* button1 = driver.control("Button1");
     QVERIFY(button1->y() < panel->height() && button1->geometry().bottom() >= panel->height());
-    QVERIFY(button1->y() >= panel->height() - at(1));
+    // (Its top a scaled pixel inside, give or take the rounding of its edges
+    // and the panel's.)
+    QVERIFY2(button1->y() >= panel->height() - at(1) - 1,
+             qPrintable(QStringLiteral("Button1 at %1 in a panel %2 high")
+                            .arg(button1->y())
+                            .arg(panel->height())));
 
     for (const Relation& relation : kRelations) {
       const QRect control = InWindow(driver.control(relation.control));
