@@ -59,7 +59,8 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       transcriptLayout_(transcript->geometry()),
       windowLayout_(window->size()),
       place_(window->pos()),
-      canPlace_(QGuiApplication::platformName() != QLatin1String("wayland")) {
+      canPlace_(QGuiApplication::platformName() != QLatin1String("wayland")),
+      answersAtOnce_(QGuiApplication::platformName() == QLatin1String("windows")) {
   for (QWidget* control : controls) {
     QWidget* parent = control->parentWidget();
     const QPoint origin = parent == window ? QPoint() : parent->mapTo(window, QPoint());
@@ -123,7 +124,8 @@ void LayoutScale::Scale() {
       control.widget->setGeometry(rect);
     }
   }
-  window_->resize(Scaled(QRect(QPoint(), windowLayout_)).size());
+  requested_ = Scaled(QRect(QPoint(), windowLayout_)).size();
+  window_->resize(requested_);
 }
 
 bool LayoutScale::Place() {
@@ -163,7 +165,11 @@ bool LayoutScale::Place() {
   // Wayland, where the compositor sizes a window that cannot fit its way.)
   const QSize shown = handle && canPlace_ ? handle->size() : window_->size();
   const bool fits = shown.width() <= room.width() && shown.height() <= room.height();
-  const bool sized = shown == size || (size == requested_ && fits);
+  // Windows sizes the window before the request returns and fits a window
+  // larger than the screen to it (as large as the screen and the frame's
+  // borders), and it answers every request the same: what it made of the
+  // last one is its final word, and asking again only asks it again.
+  const bool sized = shown == size || (size == requested_ && (fits || answersAtOnce_));
   if (!sized) {
     requested_ = size;
     window_->resize(size);

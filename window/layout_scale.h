@@ -64,7 +64,8 @@ class LayoutScale : public QObject {
   QRect transcriptLayout_;
   QSize windowLayout_;
   QPoint place_;
-  bool canPlace_;  // the platform lets a program place its window
+  bool canPlace_;       // the platform lets a program place its window
+  bool answersAtOnce_;  // the window system's answer to a size asked for is final
   double textSize_ = 1.0;
   double factor_ = 1.0;
   bool shown_ = false;

@@ -154,6 +154,7 @@ int SlackOf(const QWidget* window) {
 }
 
 bool OnWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+bool OnWindows() { return QGuiApplication::platformName() == QLatin1String("windows"); }
 
 #if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
 xcb_connection_t* X11() {
@@ -571,6 +572,15 @@ class ScalingTest : public QObject {
       const int least = along(transcriptFull / 2);
       // A compositor sizes a window that cannot fit as it sees fit.
       if (OnWayland() && along(full) - along(transcriptFull) + least > room) continue;
+      // Windows fits a window larger than the screen even so to the screen
+      // itself: the transcript at its least, the window no smaller than the room.
+      if (OnWindows() && along(full) - along(transcriptFull) + least > room) {
+        QVERIFY2(std::abs(lost - (along(transcriptFull) - least)) <= slack,
+                 qPrintable(QStringLiteral("the transcript %1 lost").arg(lost)));
+        QVERIFY2(along(client.size()) >= room - slack,
+                 qPrintable(QStringLiteral("%1 in %2").arg(along(client.size())).arg(room)));
+        continue;
+      }
       QVERIFY2(std::abs(along(full) - along(client.size()) - lost) <= slack,
                qPrintable(QStringLiteral("%1 lost, the transcript %2")
                               .arg(along(full) - along(client.size()))
