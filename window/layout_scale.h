@@ -17,8 +17,8 @@ class QWidget;
 // every text still fits where the layout puts it, measured by its line
 // height and its fixed texts' widths against those of the layout's own
 // font; the default font, or a smaller one, leaves the layout as it is, to
-// the pixel. The window then opens at its place
-// where it fits on the screen, and otherwise as near to it as it can.
+// the pixel. The window then opens at its place where it fits on the
+// screen, and otherwise as near to it as it can.
 class LayoutScale : public QObject {
  public:
   // `controls` are the window's controls as the layout placed them; labels
