@@ -44,8 +44,9 @@ roots_init() {
   # The tools that make and enter a root, from the host's own Debian.
   if ! command -v mmdebstrap >/dev/null || ! command -v unshare >/dev/null; then
     echo "roots: installing mmdebstrap"
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mmdebstrap util-linux
+    . "$(dirname "${BASH_SOURCE[0]}")/apt.sh"
+    apt_update
+    apt_install -- install mmdebstrap util-linux
   fi
 
   local archive=${VORQUAT_DEBIAN_ARCHIVE:-$(host_archive Debian)}
