@@ -144,11 +144,11 @@ class WindowTest : public QObject {
   // machine's is, and two named faces where they are installed. DejaVu Sans
   // is the face the layout is drawn for: there it stands as the form has it,
   // to the pixel. Nimbus Sans (the only sans face of a minimal Debian
-  // unstable) has taller lines (16.5 or 17 pixels at 12, as Qt and its
-  // font file measure it, against 14) and no text wider than DejaVu Sans
-  // has it: the layout grows by exactly as much as its lines are taller.
-  // Any other face grows it at least that much, and scaling_test holds
-  // every text whole in it.
+  // unstable) has taller lines (16.5 or 17 pixels at 12, as Qt measures
+  // it, against 14) and no text wider than the layout has room for: the
+  // layout grows by exactly as much as its lines are taller. Any other face
+  // grows it at least that much, and scaling_test holds every text whole
+  // in it.
   void geometry_data() {
     QTest::addColumn<QString>("face");  // empty: the default
     for (const QString& face :
