@@ -18,8 +18,9 @@ namespace {
 
 bool measured_wrong = false;
 
-void Fail(benchmark::State& state, const std::string& why) {
+void Fail(benchmark::State& state, const char* benchmark, const std::string& why) {
   measured_wrong = true;
+  std::fprintf(stderr, "flow_bench: %s: %s\n", benchmark, why.c_str());
   state.SkipWithError(why.c_str());
 }
 
@@ -60,8 +61,9 @@ void BM_TickThroughGames(benchmark::State& state) {
   state.counters["rounds"] = static_cast<double>(rounds);
   state.counters["longest_in_a_state"] = static_cast<double>(longest_here);
   if (stalled_in >= 0)
-    Fail(state, "the game stalled in state " + std::to_string(stalled_in) + " for " +
-                    std::to_string(kStalledTicks) + " ticks");
+    Fail(state, "BM_TickThroughGames",
+         "the game stalled in state " + std::to_string(stalled_in) + " for " +
+             std::to_string(kStalledTicks) + " ticks");
 }
 BENCHMARK(BM_TickThroughGames);
 
@@ -75,7 +77,7 @@ void BM_WaitingTick(benchmark::State& state) {
   session.boFirstVisitToStatesHandler = false;
   for (auto _ : state) session.Timer1Timer();
   if (session.bState != prompt)
-    Fail(state,
+    Fail(state, "BM_WaitingTick",
          "the prompt did not wait: the flow went on to state " + std::to_string(session.bState));
 }
 BENCHMARK(BM_WaitingTick);
@@ -87,6 +89,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (measured_wrong) std::fputs("flow_bench: a benchmark did not measure what it says\n", stderr);
   return measured_wrong ? 1 : 0;
 }
