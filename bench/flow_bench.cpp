@@ -13,18 +13,15 @@ namespace {
 void BM_TickThroughGames(benchmark::State& state) {
   vorquat::testing::NullWindow window;
   vorquat::Session session(window);
-  session.FillSState();
-  session.MakeState(0);
-  session.boFirstVisitToStatesHandler = true;
+  session.StartSession();
   const std::string entry = "w";
   const int prompt = vorquat::testing::PromptState();
   const int question = vorquat::testing::QuestionState();
   for (auto _ : state) {
     if (session.bState == prompt) {
-      session.boInputReceived = true;
-      session.sUserEntered = entry;
+      session.Enter(entry);
     } else if (session.bState == question) {
-      session.boBu0Clicked = true;
+      session.Click(0);
     }
     session.Timer1Timer();
   }
@@ -35,7 +32,7 @@ BENCHMARK(BM_TickThroughGames);
 void BM_WaitingTick(benchmark::State& state) {
   vorquat::testing::NullWindow window;
   vorquat::Session session(window);
-  session.FillSState();
+  session.StartSession();
   session.MakeState(static_cast<std::uint8_t>(vorquat::testing::PromptState()));
   session.boFirstVisitToStatesHandler = false;
   for (auto _ : state) session.Timer1Timer();
