@@ -114,14 +114,15 @@ inline const std::map<int, Lines>& Blocks() {
 
 inline const Lines& Block(int state) { return Blocks().at(state); }
 
-// The states without a handler: the rest of 0 to 17, and the first two
-// past them that have no row either (18 and 255 while the table ends at 17).
+// The states without a handler: the rest of 0 to kStatesAllowed, and the
+// first two past them that have no row either (18 and 255 while the table
+// ends at 17).
 inline std::vector<int> StatesWithoutHandler() {
   std::vector<int> states;
-  for (int n = 0; n <= 17; ++n) {
+  for (int n = 0; n <= kStatesAllowed; ++n) {
     if (!RowOf(n)) states.push_back(n);
   }
-  for (int n : {18, 255}) {
+  for (int n : {kStatesAllowed + 1, 255}) {
     while (RowOf(n)) ++n;
     states.push_back(n);
   }

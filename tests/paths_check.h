@@ -64,6 +64,17 @@ inline int FlowNext(int state, On on) {
   return to == kNoRoute ? -1 : to;
 }
 
+// The routes of the flow's table that lead to `state`: from which state, on what.
+inline std::vector<std::pair<int, On>> FlowRoutesTo(int state) {
+  std::vector<std::pair<int, On>> routes;
+  for (const StateInfo& flow : Session::States()) {
+    for (const On on : {On::kTick, On::kWon, On::kLost, On::kGoOn, On::kYes, On::kNo}) {
+      if (FlowNext(flow.state, on) == state) routes.emplace_back(flow.state, on);
+    }
+  }
+  return routes;
+}
+
 // What the table says about where `row` goes on `on`, against the flow.
 inline void CheckNext(const StateRow& row, On on, int went, std::vector<std::string>& problems) {
   const int expected = Next(row.state, on);
@@ -72,7 +83,9 @@ inline void CheckNext(const StateRow& row, On on, int went, std::vector<std::str
   const std::string to = std::to_string(went);
   problems.push_back("state " + n + " goes to state " + to + " " + Name(on) +
                      ", but its row in the paths table (tests/blocks.h) says " +
-                     std::to_string(expected) + ": re-routing, make that next of the row " + to);
+                     std::to_string(expected) + ": re-routing, make that next of the row " + to +
+                     " (or, if the row is " + "right, state " + n +
+                     "'s route in Flow::kStates, flow/session.cpp)");
 }
 
 }  // namespace paths_check
@@ -82,24 +95,58 @@ inline const std::vector<std::string>& PathsProblems() {
   static const std::vector<std::string> problems = [] {
     using paths_check::Probe;
     std::vector<std::string> found;
-    // The same states on both sides.
+    // The flow on its own: every state but 0 is entered by a route.
     for (const StateInfo& flow : Session::States()) {
-      if (!RowOf(flow.state)) {
-        const std::string n = std::to_string(flow.state);
-        found.push_back("state " + n + " is in the flow (Flow::kStates, flow/session.cpp) but " +
-                        "has no row in the paths table (tests/blocks.h): adding it, add its " +
-                        "row {" + n + ", Kind::..., {...}}, and route the row of the state " +
-                        "before it to it; renumbering a state to " + n + ", renumber its row");
+      if (flow.state != 0 && paths_check::FlowRoutesTo(flow.state).empty()) {
+        found.push_back("state " + std::to_string(flow.state) + " is in the flow " +
+                        "(Flow::kStates, flow/session.cpp), but no route of the flow goes to " +
+                        "it: adding it, route the state before it to it, in that state's " +
+                        "row of Flow::kStates");
       }
     }
-    for (const StateRow& row : Paths()) {
-      if (!FlowStateOf(row.state)) {
-        const std::string n = std::to_string(row.state);
-        found.push_back("state " + n + " has a row in the paths table (tests/blocks.h), but " +
-                        "the flow (Flow::kStates, flow/session.cpp) has no state " + n +
-                        ": taking the state out, remove its row; renumbering it, renumber " +
-                        "its row");
+    if (!found.empty()) return found;
+    // The same states on both sides. A state of the flow without a row and a
+    // row without a state of the flow, both at once, are a state renumbered.
+    bool flow_only = false, table_only = false;
+    for (const StateInfo& flow : Session::States()) flow_only |= !RowOf(flow.state);
+    for (const StateRow& row : Paths()) table_only |= !FlowStateOf(row.state);
+    const bool renumbered = flow_only && table_only;
+    for (const StateInfo& flow : Session::States()) {
+      if (RowOf(flow.state)) continue;
+      const std::string n = std::to_string(flow.state);
+      std::string routes;
+      for (const auto& [from, on] : paths_check::FlowRoutesTo(flow.state)) {
+        routes += (routes.empty() ? "" : ", ") + std::string("state ") + std::to_string(from) +
+                  "'s row " + paths_check::Name(on);
       }
+      found.push_back("state " + n + " is in the flow (Flow::kStates, flow/session.cpp) but " +
+                      "has no row in the paths table (tests/blocks.h): " +
+                      (renumbered ? "renumbering a state to " + n + ", renumber its row"
+                                  : "add its row {" + n + ", Kind::..., {...}}") +
+                      (routes.empty()
+                           ? ""
+                           : "; and make " + n + " the next of " + routes + ", as in the flow"));
+    }
+    for (const StateRow& row : Paths()) {
+      if (FlowStateOf(row.state)) continue;
+      const std::string n = std::to_string(row.state);
+      std::string routes;
+      for (const StateRow& from : Paths()) {
+        for (const auto& [on, next] : from.next) {
+          if (next != row.state || !FlowStateOf(from.state)) continue;
+          const int flow_next = paths_check::FlowNext(from.state, on);
+          routes += (routes.empty() ? "" : ", ") + std::string("state ") +
+                    std::to_string(from.state) + "'s " + paths_check::Name(on) + " to " +
+                    (flow_next >= 0 ? std::to_string(flow_next) : "nowhere");
+        }
+      }
+      found.push_back("state " + n + " has a row in the paths table (tests/blocks.h), but the " +
+                      "flow (Flow::kStates, flow/session.cpp) has no state " + n +
+                      (renumbered ? ": renumbering it, renumber its row"
+                                  : ": taking the state out, remove its row") +
+                      (routes.empty()
+                           ? ""
+                           : "; and route the rows that led to it as the flow does: " + routes));
     }
     // The table itself: every route ends at a state with a row.
     for (const StateRow& row : Paths()) {
