@@ -193,6 +193,36 @@ TEST(StateTable, AStatePastTheTableThrowsNamingTheLimit) {
   EXPECT_EQ(session.sState[kStatesAllowed], "the last");
 }
 
+// The window's verbs only raise latches: each click its own slot's, an
+// entry the input latch with its text; a slot past 2 raises none.
+TEST_F(FlowTest, ClicksAndEntriesOnlyRaiseTheirLatches) {
+  session.StartSession();
+  struct Raised {
+    bool bu0, bu1, bu2;
+    bool operator==(const Raised&) const = default;
+  };
+  const auto raised = [this] {
+    return Raised{session.boBu0Clicked, session.boBu1Clicked, session.boBu2Clicked};
+  };
+  for (const auto& [slot, expected] : {std::pair<std::uint8_t, Raised>{0, {true, false, false}},
+                                       {1, {false, true, false}},
+                                       {2, {false, false, true}},
+                                       {3, {false, false, false}}}) {
+    session.StartSession();
+    session.Click(slot);
+    EXPECT_TRUE(raised() == expected) << "slot " << int{slot};
+    EXPECT_FALSE(session.boInputReceived) << "slot " << int{slot};
+  }
+  session.Enter(" w ");
+  EXPECT_TRUE(session.boInputReceived);
+  EXPECT_EQ(session.sUserEntered, " w ");
+  EXPECT_EQ(session.bState, 0);
+  EXPECT_TRUE(window.transcript.empty()) << "nothing happens before the tick";
+  session.StartSession();  // start-up lowers them all again
+  EXPECT_FALSE(session.boInputReceived || session.boBu0Clicked || session.boBu1Clicked ||
+               session.boBu2Clicked);
+}
+
 TEST_F(FlowTest, StartUpWalksToThePrompt) {
   StartUp();
   EXPECT_EQ(window.state_number, "0");
