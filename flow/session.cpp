@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <iterator>
 #include <string>
 
 namespace vorquat {
@@ -124,19 +125,31 @@ struct Flow {
   };
   // clang-format on
 
-  static constexpr const StateInfo* Find(std::uint8_t state) {
-    for (const StateInfo& row : kStates) {
-      if (row.state == state) return &row;
+  static constexpr std::size_t kCount = std::size(kStates);
+
+  // The index of `state`'s row, or kCount. Indexes, not pointers: the
+  // sanitizers' build cannot compare pointers at compile time.
+  static constexpr std::size_t IndexOf(std::uint8_t state) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (kStates[i].state == state) return i;
     }
-    return nullptr;
+    return kCount;
+  }
+  static const StateInfo* Find(std::uint8_t state) {
+    const std::size_t i = IndexOf(state);
+    return i < kCount ? &kStates[i] : nullptr;
   }
   // A route goes nowhere or to a state of the table.
-  static constexpr bool Leads(std::uint8_t to) { return to == kNoRoute || Find(to) != nullptr; }
+  static constexpr bool Leads(std::uint8_t to) { return to == kNoRoute || IndexOf(to) < kCount; }
   static constexpr bool Check() {
     if (kStates[0].state != 0) return false;  // the start, first
-    for (const StateInfo& row : kStates) {
-      if (row.state > kStatesAllowed || row.handler == nullptr || row.block.empty()) return false;
-      if (Find(row.state) != &row) return false;  // the number is used twice
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const StateInfo& row = kStates[i];
+      // (A row without its handler is caught by -Wmissing-field-initializers,
+      // and would show the un-programmed-state message: a member pointer is
+      // not compared at compile time in every build.)
+      if (row.state > kStatesAllowed || row.block.empty()) return false;
+      if (IndexOf(row.state) != i) return false;  // the number is used twice
       const Routes& r = row.next;
       for (const std::uint8_t to : {r.tick, r.won, r.lost, r.go_on, r.yes, r.no}) {
         if (!Leads(to)) return false;
@@ -150,7 +163,7 @@ struct Flow {
 static_assert(Flow::Check(),
               "the flow's table of states (Flow::kStates, flow/session.cpp) is wrong: state 0 "
               "comes first; each state must be at most kStatesAllowed (flow/session.h; raise it to "
-              "add one past it), used once, with a block and a handler; every route must go to "
+              "add one past it), used once, with a block; every route must go to "
               "a state of the table");
 
 std::span<const StateInfo> Session::States() { return Flow::kStates; }
@@ -203,7 +216,7 @@ void Session::MakeState(std::uint8_t bNewState) {
 }
 
 void Session::Timer1Timer() {
-  if (const StateInfo* row = Flow::Find(bState)) {
+  if (const StateInfo* row = Flow::Find(bState); row && row->handler) {
     (this->*row->handler)(*row);
   } else {
     window_.ShowMessage(kUnprogrammedStateMessage);
