@@ -141,30 +141,55 @@ struct Flow {
   }
   // A route goes nowhere or to a state of the table.
   static constexpr bool Leads(std::uint8_t to) { return to == kNoRoute || IndexOf(to) < kCount; }
-  static constexpr bool Check() {
-    if (kStates[0].state != 0) return false;  // the start, first
+  // The checks below give the number of the first row that breaks their
+  // rule, or -1, so that the compiler's note names the state.
+  static constexpr int FirstPastTheLimit() {
+    for (const StateInfo& row : kStates) {
+      if (row.state > kStatesAllowed) return row.state;
+    }
+    return -1;
+  }
+  static constexpr int FirstUsedTwice() {
     for (std::size_t i = 0; i < kCount; ++i) {
-      const StateInfo& row = kStates[i];
-      // (A row without its handler is caught by -Wmissing-field-initializers,
-      // and would show the un-programmed-state message: a member pointer is
-      // not compared at compile time in every build.)
-      if (row.state > kStatesAllowed || row.block.empty()) return false;
-      if (IndexOf(row.state) != i) return false;  // the number is used twice
+      if (IndexOf(kStates[i].state) != i) return kStates[i].state;
+    }
+    return -1;
+  }
+  static constexpr int FirstWithoutABlock() {
+    for (const StateInfo& row : kStates) {
+      if (row.block.empty()) return row.state;
+    }
+    return -1;
+  }
+  static constexpr int FirstRoutingToNoRow() {
+    for (const StateInfo& row : kStates) {
       const Routes& r = row.next;
       for (const std::uint8_t to : {r.tick, r.won, r.lost, r.go_on, r.yes, r.no}) {
-        if (!Leads(to)) return false;
+        if (!Leads(to)) return row.state;
       }
     }
-    return true;
+    return -1;
   }
+  // (A row without its handler is caught by -Wmissing-field-initializers, and
+  // would show the un-programmed-state message: a member pointer is not
+  // compared at compile time in every build.)
 };
 
-// A mistake in the table fails the build, never a player's run.
-static_assert(Flow::Check(),
-              "the flow's table of states (Flow::kStates, flow/session.cpp) is wrong: state 0 "
-              "comes first; each state must be at most kStatesAllowed (flow/session.h; raise it to "
-              "add one past it), used once, with a block; every route must go to "
-              "a state of the table");
+// A mistake in the table fails the build, never a player's run; the note
+// under each message names the state whose row is wrong.
+static_assert(Flow::kStates[0].state == 0,
+              "Flow::kStates (flow/session.cpp): state 0, the start, must be its first row");
+static_assert(Flow::FirstPastTheLimit() < 0,
+              "Flow::kStates (flow/session.cpp) has a state above kStatesAllowed: raise "
+              "kStatesAllowed (flow/session.h) to add it");
+static_assert(Flow::FirstUsedTwice() < 0,
+              "Flow::kStates (flow/session.cpp) has two rows with the same state number");
+static_assert(Flow::FirstWithoutABlock() < 0,
+              "Flow::kStates (flow/session.cpp) has a row without a block");
+static_assert(Flow::FirstRoutingToNoRow() < 0,
+              "a row of Flow::kStates (flow/session.cpp) routes to a state that has no row: "
+              "route it to a state of the table (taking a state out or renumbering it, every "
+              "route to it changes)");
 
 std::span<const StateInfo> Session::States() { return Flow::kStates; }
 
