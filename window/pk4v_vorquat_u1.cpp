@@ -32,6 +32,23 @@ bool IsEnter(const QKeyEvent* key) {
 const QString kUserInputUseCaption = QStringLiteral(
     "Press the Enter key after\rany answers are entered,\rto say \"answer complete\"");
 
+// The entry as the flow reads it, in UTF-8. A paste can bring a lone
+// surrogate, half of a character and no character itself; the field holds
+// it, and the entry is everything the field holds, so it becomes U+FFFD,
+// the character that stands for one that cannot be read. Qt's own
+// conversion of it differs between versions (a '?', or nothing, which
+// read "w" and one as W).
+std::string EntryOf(QString text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      ++i;  // a whole character beyond the first 65536
+    } else if (text.at(i).isSurrogate()) {
+      text[i] = QChar::ReplacementCharacter;
+    }
+  }
+  return text.toStdString();
+}
+
 }  // namespace
 
 Tpk4v_vorquat_f1::Tpk4v_vorquat_f1(QWidget* parent)
@@ -162,7 +179,7 @@ void Tpk4v_vorquat_f1::closeEvent(QCloseEvent* event) {
 }
 
 void Tpk4v_vorquat_f1::eUserInputEditingDone() {
-  session_.Enter(ui_->eUserInput->text().toStdString());
+  session_.Enter(EntryOf(ui_->eUserInput->text()));
   ui_->eUserInput->clear();
 }
 
