@@ -33,9 +33,7 @@ constexpr long kStalledTicks = 1000;
 void BM_TickThroughGames(benchmark::State& state) {
   vorquat::testing::NullWindow window;
   vorquat::Session session(window);
-  session.FillSState();
-  session.MakeState(0);
-  session.boFirstVisitToStatesHandler = true;
+  session.StartSession();
   const std::string entry = "w";
   const int prompt = vorquat::testing::PromptState();
   const int question = vorquat::testing::QuestionState();
@@ -44,10 +42,9 @@ void BM_TickThroughGames(benchmark::State& state) {
   for (auto _ : state) {
     const int before = session.bState;
     if (before == prompt) {
-      session.boInputReceived = true;
-      session.sUserEntered = entry;
+      session.Enter(entry);
     } else if (before == question) {
-      session.boBu0Clicked = true;
+      session.Click(0);
     }
     session.Timer1Timer();
     if (session.bState == before) {
@@ -71,7 +68,7 @@ BENCHMARK(BM_TickThroughGames);
 void BM_WaitingTick(benchmark::State& state) {
   vorquat::testing::NullWindow window;
   vorquat::Session session(window);
-  session.FillSState();
+  session.StartSession();
   const int prompt = vorquat::testing::PromptState();
   session.MakeState(static_cast<std::uint8_t>(prompt));
   session.boFirstVisitToStatesHandler = false;

@@ -190,7 +190,6 @@ double TickCostUs(std::size_t lines) {
   window->show();
   Require(QTest::qWaitForWindowExposed(window.get()), "the window was not shown");
   vorquat::Session& session = window->session();
-  session.FillSState();
   // Fill through the real append path, a block a tick.
   const int filler = FillingState();
   Require(filler >= 0, "no state in the paths table prints on every tick");
