@@ -145,7 +145,6 @@ int Startup(const char* self, int runs) {
   Report("startup_real_ms", Median(real), "ms");
   Report("startup_minimal_ms", Median(minimal), "ms");
   Report("startup_minimal_text_ms", Median(text), "ms");
-  Report("startup_ratio", Median(real) / Median(minimal), "x");
   return 0;
 }
 
@@ -191,7 +190,6 @@ double TickCostUs(std::size_t lines) {
   window->show();
   Require(QTest::qWaitForWindowExposed(window.get()), "the window was not shown");
   vorquat::Session& session = window->session();
-  session.FillSState();
   // Fill through the real append path, a block a tick.
   const int filler = FillingState();
   Require(filler >= 0, "no state in the paths table prints on every tick");
@@ -218,7 +216,6 @@ int TickCost() {
   Report("tick_us_at_0_lines", at0, "us");
   Report("tick_us_at_100k_lines", at100k, "us");
   Report("tick_us_at_1m_lines", at1m, "us");
-  Report("tick_ratio_1m_to_0", at1m / at0, "x");
   return 0;
 }
 
@@ -253,13 +250,30 @@ int Idle(const std::string& kind, int seconds) {
   return 0;
 }
 
+// The peak resident memory, in KiB. A window at rest has freed little of
+// what it ever held, so its peak lies between what is resident now and
+// twice that; a virtual size read in its place is many times as large, and
+// stops the run here.
+double PeakResident() {
+  // What is resident first: the peak, read after, is never below it.
+  const long now = ResidentKb();
+  const long peak = PeakResidentKb();
+  if (now <= 0 || peak < now || peak > 2 * now) {
+    std::fprintf(stderr,
+                 "window_bench: a peak of %ld KiB with %ld KiB resident is no resident peak\n",
+                 peak, now);
+    std::exit(1);
+  }
+  return static_cast<double>(peak);
+}
+
 int Memory(bool perLine) {
   std::unique_ptr<QWidget> holder;
   QWidget* window = MakeWindow("real", holder);
   window->show();
   WaitForState(window, PromptState());
   QTest::qWait(300);
-  Report("peak_rss_at_prompt_kb", static_cast<double>(PeakResidentKb()), "KiB");
+  Report("peak_rss_at_prompt_kb", PeakResident(), "KiB");
   if (!perLine) return 0;
 
   // Resident bytes a transcript line adds, through the real append path.
@@ -291,8 +305,8 @@ int MemoryPeer(const std::string& kind) {
   window->show();
   Require(QTest::qWaitForWindowExposed(window), "the window was not shown");
   QTest::qWait(1500);  // as long as the real window takes to its prompt
-  Report(kind == "minimal" ? "peak_rss_minimal_kb" : "peak_rss_minimal_text_kb",
-         static_cast<double>(PeakResidentKb()), "KiB");
+  Report(kind == "minimal" ? "peak_rss_minimal_kb" : "peak_rss_minimal_text_kb", PeakResident(),
+         "KiB");
   return 0;
 }
 

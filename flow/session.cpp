@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <iterator>
 #include <string>
 
 namespace vorquat {
@@ -98,18 +99,134 @@ void UpperCaseAsciiLetters(std::string& text) {
 
 }  // namespace
 
+// The flow's states, one row each: its number, its description, its block,
+// where it goes on each answer and its handler. Adding, taking out,
+// re-routing or renumbering a state is an edit of this table and of its
+// handler; the paths table of the tests (tests/blocks.h) then needs its row.
+struct Flow {
+  // clang-format off
+  static constexpr StateInfo kStates[] = {
+      {0, "GettingStarted-Session. Do whatever of 10-239 has not been put elsewhere",
+       kState0Block, {.tick = 12}, &Session::DoState0Things},
+      {3, "Prep for 490-fake parts of S10 which will be done by that when done.",
+       kState3Block, {.won = 6, .lost = 6, .go_on = 6}, &Session::DoState3Things},
+      {6, "DealWithBranchForWinLoseContinue-490-EARLY bits of things to 620",
+       kState6Block, {.won = 7, .lost = 7, .go_on = 10}, &Session::DoState6Things},
+      {7, "Do LATER bits of one path through 590-620",
+       kState7Block, {.yes = 11, .no = 12}, &Session::DoState7Things},
+      {10, "DealWith380-489(GOTO 380 as good as GOTO 390)",
+       kState10Block, {.tick = 3}, &Session::DoState10Things},
+      {11, "DealWith360-369",
+       kState11Block, {.tick = 17}, &Session::DoState11Things},
+      {12, "DealWith240-359",
+       kState12Block, {.tick = 11}, &Session::DoState12Things},
+      {17, "DealWith370-376",
+       kState17Block, {.tick = 10}, &Session::DoState17Things},
+  };
+  // clang-format on
+
+  static constexpr std::size_t kCount = std::size(kStates);
+
+  // The index of `state`'s row, or kCount. Indexes, not pointers: the
+  // sanitizers' build cannot compare pointers at compile time.
+  static constexpr std::size_t IndexOf(std::uint8_t state) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (kStates[i].state == state) return i;
+    }
+    return kCount;
+  }
+  static const StateInfo* Find(std::uint8_t state) {
+    const std::size_t i = IndexOf(state);
+    return i < kCount ? &kStates[i] : nullptr;
+  }
+  // A route goes nowhere or to a state of the table.
+  static constexpr bool Leads(std::uint8_t to) { return to == kNoRoute || IndexOf(to) < kCount; }
+  // The checks below give the number of the first row that breaks their
+  // rule, or -1, so that the compiler's note names the state.
+  static constexpr int FirstPastTheLimit() {
+    for (const StateInfo& row : kStates) {
+      if (row.state > kStatesAllowed) return row.state;
+    }
+    return -1;
+  }
+  static constexpr int FirstUsedTwice() {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (IndexOf(kStates[i].state) != i) return kStates[i].state;
+    }
+    return -1;
+  }
+  static constexpr int FirstWithoutABlock() {
+    for (const StateInfo& row : kStates) {
+      if (row.block.empty()) return row.state;
+    }
+    return -1;
+  }
+  static constexpr int FirstRoutingToNoRow() {
+    for (const StateInfo& row : kStates) {
+      const Routes& r = row.next;
+      for (const std::uint8_t to : {r.tick, r.won, r.lost, r.go_on, r.yes, r.no}) {
+        if (!Leads(to)) return row.state;
+      }
+    }
+    return -1;
+  }
+  // (A row without its handler is caught by -Wmissing-field-initializers, and
+  // would show the un-programmed-state message: a member pointer is not
+  // compared at compile time in every build.)
+};
+
+// A mistake in the table fails the build, never a player's run; the note
+// under each message names the state whose row is wrong.
+static_assert(Flow::kStates[0].state == 0,
+              "Flow::kStates (flow/session.cpp): state 0, the start, must be its first row");
+static_assert(Flow::FirstPastTheLimit() < 0,
+              "Flow::kStates (flow/session.cpp) has a state above kStatesAllowed: raise "
+              "kStatesAllowed (flow/session.h) to add it");
+static_assert(Flow::FirstUsedTwice() < 0,
+              "Flow::kStates (flow/session.cpp) has two rows with the same state number");
+static_assert(Flow::FirstWithoutABlock() < 0,
+              "Flow::kStates (flow/session.cpp) has a row without a block");
+static_assert(Flow::FirstRoutingToNoRow() < 0,
+              "a row of Flow::kStates (flow/session.cpp) routes to a state that has no row: "
+              "route it to a state of the table (taking a state out or renumbering it, every "
+              "route to it changes)");
+
+std::span<const StateInfo> Session::States() { return Flow::kStates; }
+
+const StateInfo* Session::StateOf(std::uint8_t state) { return Flow::Find(state); }
+
+void Session::StartSession() {
+  FillSState();
+  MakeState(0);
+  boInputReceived = false;
+  // Going from the first 0 to 0 raises no flag: state 0 is entered all the same.
+  boFirstVisitToStatesHandler = true;
+  window_.SetInputEnabled(false);
+  window_.ButtonsOff();
+  boBu0Clicked = false;
+  boBu1Clicked = false;
+  boBu2Clicked = false;
+}
+
+void Session::Enter(std::string_view text) {
+  boInputReceived = true;
+  sUserEntered = text;
+}
+
+void Session::Click(std::uint8_t slot) {
+  switch (slot) {
+    case 0: boBu0Clicked = true; break;
+    case 1: boBu1Clicked = true; break;
+    case 2: boBu2Clicked = true; break;
+    default: break;
+  }
+}
+
 void Session::FillSState() {
   for (std::uint8_t n = 0; n <= kStatesAllowed; ++n) {
     sState[n] = "State " + std::to_string(n) + " not assigned yet";
   }
-  sState[0] = "GettingStarted-Session. Do whatever of 10-239 has not been put elsewhere";
-  sState[3] = "Prep for 490-fake parts of S10 which will be done by that when done.";
-  sState[6] = "DealWithBranchForWinLoseContinue-490-EARLY bits of things to 620";
-  sState[7] = "Do LATER bits of one path through 590-620";
-  sState[10] = "DealWith380-489(GOTO 380 as good as GOTO 390)";
-  sState[11] = "DealWith360-369";
-  sState[12] = "DealWith240-359";
-  sState[17] = "DealWith370-376";
+  for (const StateInfo& row : Flow::kStates) sState[row.state] = std::string(row.description);
 }
 
 void Session::MakeState(std::uint8_t bNewState) {
@@ -124,16 +241,10 @@ void Session::MakeState(std::uint8_t bNewState) {
 }
 
 void Session::Timer1Timer() {
-  switch (bState) {
-    case 0: DoState0Things(); break;
-    case 3: DoState3Things(); break;
-    case 6: DoState6Things(); break;
-    case 7: DoState7Things(); break;
-    case 10: DoState10Things(); break;
-    case 11: DoState11Things(); break;
-    case 12: DoState12Things(); break;
-    case 17: DoState17Things(); break;
-    default: window_.ShowMessage(kUnprogrammedStateMessage); break;
+  if (const StateInfo* row = Flow::Find(bState); row && row->handler) {
+    (this->*row->handler)(*row);
+  } else {
+    window_.ShowMessage(kUnprogrammedStateMessage);
   }
 }
 
@@ -143,80 +254,79 @@ bool Session::TakeFirstVisit() {
   return was_raised;
 }
 
-template <std::size_t N>
-void Session::Append(const std::array<std::string_view, N>& block) {
+void Session::Append(std::span<const std::string_view> block) {
   for (std::string_view line : block) window_.AppendTranscriptLine(line);
 }
 
-void Session::DoState0Things() {
-  Append(kState0Block);
-  MakeState(12);
+void Session::DoState0Things(const StateInfo& s) {
+  Append(s.block);
+  MakeState(s.next.tick);
 }
 
-void Session::DoState12Things() {
+void Session::DoState12Things(const StateInfo& s) {
   if (!TakeFirstVisit()) return;
-  Append(kState12Block);
-  MakeState(11);
+  Append(s.block);
+  MakeState(s.next.tick);
 }
 
-void Session::DoState11Things() {
-  Append(kState11Block);
-  MakeState(17);
+void Session::DoState11Things(const StateInfo& s) {
+  Append(s.block);
+  MakeState(s.next.tick);
 }
 
-void Session::DoState17Things() {
-  Append(kState17Block);
-  MakeState(10);
+void Session::DoState17Things(const StateInfo& s) {
+  Append(s.block);
+  MakeState(s.next.tick);
 }
 
-void Session::DoState10Things() {
-  Append(kState10Block);
-  MakeState(3);
+void Session::DoState10Things(const StateInfo& s) {
+  Append(s.block);
+  MakeState(s.next.tick);
 }
 
-void Session::DoState3Things() {
+void Session::DoState3Things(const StateInfo& s) {
   if (TakeFirstVisit()) {
     window_.SetInputEnabled(true);
     window_.FocusInput();
-    Append(kState3Block);
+    Append(s.block);
   }
   if (!boInputReceived) return;
   boInputReceived = false;
   UpperCaseAsciiLetters(sUserEntered);
   if (sUserEntered == "W") {
     siF_inished = 1;
-    MakeState(6);
+    MakeState(s.next.won);
   } else if (sUserEntered == "L") {
     siF_inished = -1;
-    MakeState(6);
+    MakeState(s.next.lost);
   } else if (sUserEntered == "G") {
     siF_inished = 0;
-    MakeState(6);
+    MakeState(s.next.go_on);
   }
   // Anything else, the empty entry included, is consumed without a word.
 }
 
-void Session::DoState6Things() {
+void Session::DoState6Things(const StateInfo& s) {
   if (!TakeFirstVisit()) return;
-  Append(kState6Block);
+  Append(s.block);
   if (siF_inished == 0) {
     window_.AppendTranscriptLine("You decided to go on.");
     window_.AppendTranscriptLine("");
-    MakeState(10);
+    MakeState(s.next.go_on);
   } else if (siF_inished < 0) {
     window_.AppendTranscriptLine("You lost.");
     window_.AppendTranscriptLine("");
-    MakeState(7);
+    MakeState(s.next.lost);
   } else {
     window_.AppendTranscriptLine("You won.");
     window_.AppendTranscriptLine("");
-    MakeState(7);
+    MakeState(s.next.won);
   }
 }
 
-void Session::DoState7Things() {
+void Session::DoState7Things(const StateInfo& s) {
   if (TakeFirstVisit()) {
-    Append(kState7Block);
+    Append(s.block);
     window_.SetInputEnabled(false);
     window_.SetButton(0, true, "Yes");
     window_.SetButton(2, true, "No");
@@ -227,12 +337,12 @@ void Session::DoState7Things() {
   if (boBu0Clicked) {  // Yes: the same setup
     boBu0Clicked = false;
     window_.ButtonsOff();
-    MakeState(11);
+    MakeState(s.next.yes);
   }
   if (boBu2Clicked) {  // No: a new setup; checked even after Yes
     boBu2Clicked = false;
     window_.ButtonsOff();
-    MakeState(12);
+    MakeState(s.next.no);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,9 +35,10 @@ class OneBasedArray {
 };
 
 // The state-description table, one entry for each state from 0 to
-// kStatesAllowed. A state past the table is a developer's mistake that
-// std::array would let write over whatever follows it; here it throws, and
-// the message says which limit to raise.
+// kStatesAllowed. The flow's own states are held inside it when the flow is
+// built (flow/session.cpp); any other index past it would write over
+// whatever follows the table, so it throws, and the message says which limit
+// to raise.
 class StateTable {
  public:
   static constexpr std::size_t kSize = std::size_t{kStatesAllowed} + 1;
@@ -61,16 +63,55 @@ class StateTable {
   std::array<std::string, kSize> values_{};
 };
 
+class Session;
+
+// Where a state goes on each answer; kNoRoute where it has none. A state
+// that goes on by itself uses `tick`.
+inline constexpr std::uint8_t kNoRoute = 255;
+struct Routes {
+  std::uint8_t tick = kNoRoute;
+  std::uint8_t won = kNoRoute;    // the entry W, and then the outcome won
+  std::uint8_t lost = kNoRoute;   // L, lost
+  std::uint8_t go_on = kNoRoute;  // G, go on
+  std::uint8_t yes = kNoRoute;    // the question's Yes
+  std::uint8_t no = kNoRoute;     // and No
+};
+
+// One state of the flow: everything about it is written once, in its row of
+// the flow's table (flow/session.cpp), and read from there by FillSState,
+// Timer1Timer and the tests.
+struct StateInfo {
+  std::uint8_t state;
+  std::string_view description;             // its line in sState
+  std::span<const std::string_view> block;  // what it prints, a line an element
+  Routes next;
+  void (Session::*handler)(const StateInfo&);  // its DoStateNThings
+};
+
 // The session of one window: its fields, the state switch and the tick.
 //
 // The window owns one Session for its whole life and reports the player's
-// actions by raising the latches below; everything that changes the flow
-// happens in Timer1Timer, once per timer period.
+// actions through Enter and Click, which only raise latches; everything that
+// changes the flow happens in Timer1Timer, once per timer period.
 class Session {
  public:
   explicit Session(WindowOps& window) : window_(window) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // Every state with a handler, state 0 first.
+  static std::span<const StateInfo> States();
+  // The row of `state`, or nullptr for a state without a handler.
+  static const StateInfo* StateOf(std::uint8_t state);
+
+  // The flow's share of the window's start-up: describes the states, goes to
+  // state 0 with its first-visit flag raised, turns the field and the answer
+  // slots off, and lowers every latch.
+  void StartSession();
+  // The player finished an entry (Enter, or the field lost the focus).
+  void Enter(std::string_view text);
+  // The player clicked answer slot 0, 1 or 2; a slot above 2 is ignored.
+  void Click(std::uint8_t slot);
 
   // Fills the state-description table sState.
   void FillSState();
@@ -98,19 +139,20 @@ class Session {
   OneBasedArray<std::uint8_t, 20> bM_emoryOfWhereThingsWere{};  // reserved
 
  private:
-  void DoState0Things();
-  void DoState3Things();
-  void DoState6Things();
-  void DoState7Things();
-  void DoState10Things();
-  void DoState11Things();
-  void DoState12Things();
-  void DoState17Things();
+  // The flow's table of states (flow/session.cpp) names the handlers.
+  friend struct Flow;
+  void DoState0Things(const StateInfo& s);
+  void DoState3Things(const StateInfo& s);
+  void DoState6Things(const StateInfo& s);
+  void DoState7Things(const StateInfo& s);
+  void DoState10Things(const StateInfo& s);
+  void DoState11Things(const StateInfo& s);
+  void DoState12Things(const StateInfo& s);
+  void DoState17Things(const StateInfo& s);
 
   // Lowers the first-visit flag and says whether it was raised.
   bool TakeFirstVisit();
-  template <std::size_t N>
-  void Append(const std::array<std::string_view, N>& block);
+  void Append(std::span<const std::string_view> block);
 
   WindowOps& window_;
 };

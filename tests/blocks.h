@@ -3,29 +3,22 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The game's paths as the tests know them: which states have a handler, what
-// each prints, what it is called on the status panel and where it goes on
-// each answer. Written out independently of the game flow, so that a test
-// compares the flow against this table; every test that needs a state's
+#include "session.h"
+
+// The game's paths as the tests know them: which states the game has, what
+// kind each is and where each goes on each answer, written out here
+// independently of the flow so that a test (PathsTable.FlowFollowsIt)
+// compares the flow against it. Each state's description and block are the
+// flow's own (Session::States()); what the player reads of them is held in
+// the golden transcripts (tests/flow/golden). Every test that needs a state's
 // block, the set of states or a route takes it from here.
 namespace vorquat::testing {
 
 using Lines = std::vector<std::string>;
-
-// Splits a raw block into transcript lines; the trailing newline of the raw
-// literal ends the last line, so "a\n\n" is the line "a" then an empty line.
-inline Lines LinesOf(std::string_view raw) {
-  Lines lines;
-  std::string line;
-  std::istringstream in{std::string(raw)};
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
 
 inline Lines Concat(std::initializer_list<Lines> parts) {
   Lines all;
@@ -57,109 +50,47 @@ enum class On {
 struct StateRow {
   int state;
   Kind kind;
-  std::string description;  // its line in the state table, as the status panel shows it
-  Lines block;              // what it prints, as the player reads it
-  std::map<On, int> next;   // where it goes on each answer
+  std::map<On, int> next;        // where it goes on each answer
+  std::string description = {};  // the flow's: its line in sState, as the status panel shows it
+  Lines block = {};              // the flow's: what it prints, as the player reads it
 };
 
-// One row per state with a handler, in the order a player first meets them.
-inline const std::vector<StateRow>& Paths() {
+// The paths: one row per state, in the order a player first meets them.
+// A row is the state, its kind and where it goes on each answer.
+// clang-format off
+inline const std::vector<StateRow>& Table() {
   static const std::vector<StateRow> rows = {
-      {0,
-       Kind::kPassing,
-       "GettingStarted-Session. Do whatever of 10-239 has not been put elsewhere",
-       LinesOf(R"((Entered DoState0Things)
-Deal with SOME OF 10-239
-Some of in OnFormCreate,
-or elsewhere. The "Welcome" is an addition.
-Welcome to Vorquat!
--------
-("Start Session" done)
-
-)"),
-       {{On::kTick, 12}}},
-      {12,
-       Kind::kOnEntry,
-       "DealWith240-359",
-       LinesOf(R"((Entered DoState12Things)
-DealWith240-359- create a
-a NEW setup, along the way to
-game restart.
-CODE EQUIV to 240-359 MUST GO HERE!
-
-)"),
-       {{On::kTick, 11}}},
-      {11,
-       Kind::kPassing,
-       "DealWith360-369",
-       LinesOf(R"((Entered DoState11Things)
-Will one day start game, do 360-369.
-New game, using same setup as before,
-unless the setup has just been scrambled.
-
-)"),
-       {{On::kTick, 17}}},
-      {17,
-       Kind::kPassing,
-       "DealWith370-376",
-       LinesOf(R"((Entered DoState17Things 370-376)
-===== New Round! Hunt the Vorquat =====
-== May a keen nose be ever with you ==
-
-)"),
-       {{On::kTick, 10}}},
-      {10,
-       Kind::kPassing,
-       "DealWith380-489(GOTO 380 as good as GOTO 390)",
-       LinesOf(R"((Entered DoState10Things)
-Will one day start game, do 380-489.
-New ROUND, using same setup as before,
-unless the setup has just been scrambled.
-* Nota bene: This, in final version, will
-leave values in siF_inished. Until it is
-doing that, state 10 goes to state 3,
-which lets developer fill siF_inished.
-LEAVE state 3 IN final... for debugging,
-etc... but "turn the code off" in "working"
-Vorquat.
-
-)"),
-       {{On::kTick, 3}}},
-      {3,
-       Kind::kPrompt,
-       "Prep for 490-fake parts of S10 which will be done by that when done.",
-       LinesOf(R"((Entered DoState3Things)
-... which FOR NOW fakes
-things that will have happened before 490
-490, during State10
-This fills siF_inished with
--1,0, or 1, which stand for
- lost, do another round, won respectively.
-+++++++++++++++++
-Enter W, L or G for simulate "Won",
-  simulate "Lost" or simulate "Go on,
-  do another round".
-
-)"),
-       {{On::kWon, 6}, {On::kLost, 6}, {On::kGoOn, 6}}},
-      {6,
-       Kind::kOutcome,
-       "DealWithBranchForWinLoseContinue-490-EARLY bits of things to 620",
-       LinesOf(R"((Entered DoState6Things)
-(Dealing with EARLY STAGES of 490-620)
-)"),
-       {{On::kWon, 7}, {On::kLost, 7}, {On::kGoOn, 10}}},
-      {7,
-       Kind::kQuestion,
-       "Do LATER bits of one path through 590-620",
-       LinesOf(R"((Entered DoState7Things)
-LATER stages of one path through 490-620
-About to start new game. Decide:
-Same setup as before? Use buttons
-
-)"),
-       {{On::kYes, 11}, {On::kNo, 12}}},
+      {0,  Kind::kPassing,  {{On::kTick, 12}}},
+      {12, Kind::kOnEntry,  {{On::kTick, 11}}},
+      {11, Kind::kPassing,  {{On::kTick, 17}}},
+      {17, Kind::kPassing,  {{On::kTick, 10}}},
+      {10, Kind::kPassing,  {{On::kTick, 3}}},
+      {3,  Kind::kPrompt,   {{On::kWon, 6}, {On::kLost, 6}, {On::kGoOn, 6}}},
+      {6,  Kind::kOutcome,  {{On::kWon, 7}, {On::kLost, 7}, {On::kGoOn, 10}}},
+      {7,  Kind::kQuestion, {{On::kYes, 11}, {On::kNo, 12}}},
   };
+  return rows;
+}
+// clang-format on
+
+// The state's row in the flow, or nullptr when the flow has no such state.
+inline const StateInfo* FlowStateOf(int state) {
+  return state >= 0 && state <= 255 ? Session::StateOf(static_cast<std::uint8_t>(state)) : nullptr;
+}
+
+// The table's rows with each state's description and block from the flow
+// (left empty for a state the flow does not have).
+inline const std::vector<StateRow>& Paths() {
+  static const std::vector<StateRow> rows = [] {
+    std::vector<StateRow> all = Table();
+    for (StateRow& row : all) {
+      if (const StateInfo* flow = FlowStateOf(row.state)) {
+        row.description = flow->description;
+        row.block.assign(flow->block.begin(), flow->block.end());
+      }
+    }
+    return all;
+  }();
   return rows;
 }
 
@@ -183,14 +114,15 @@ inline const std::map<int, Lines>& Blocks() {
 
 inline const Lines& Block(int state) { return Blocks().at(state); }
 
-// The states without a handler: the rest of 0 to 17, and the first two
-// past them that have no row either (18 and 255 while the table ends at 17).
+// The states without a handler: the rest of 0 to kStatesAllowed, and the
+// first two past them that have no row either (18 and 255 while the table
+// ends at 17).
 inline std::vector<int> StatesWithoutHandler() {
   std::vector<int> states;
-  for (int n = 0; n <= 17; ++n) {
+  for (int n = 0; n <= kStatesAllowed; ++n) {
     if (!RowOf(n)) states.push_back(n);
   }
-  for (int n : {18, 255}) {
+  for (int n : {kStatesAllowed + 1, 255}) {
     while (RowOf(n)) ++n;
     states.push_back(n);
   }

@@ -10,7 +10,8 @@
 
 // Compares the flow with the paths table in tests/blocks.h, state by state,
 // and says, for each difference, which step of a change is missing: of a
-// state added, re-routed or taken out.
+// state added, taken out, re-routed or renumbered. The flow is changed first
+// and the table follows it, so each message says what the table lacks.
 // Every other test takes its states, blocks and routes from the table, so
 // while the two disagree they are skipped, and this says why, once.
 namespace vorquat::testing {
@@ -22,7 +23,7 @@ namespace paths_check {
 struct Probe {
   explicit Probe(int state, bool first_visit = true) {
     window.Attach(session);
-    session.FillSState();
+    session.StartSession();
     session.bState = static_cast<std::uint8_t>(state);
     session.boFirstVisitToStatesHandler = first_visit;
   }
@@ -49,21 +50,42 @@ inline std::string Name(On on) {
   return "?";
 }
 
+// Where the flow's table says `state` goes on `on` (-1: nowhere).
+inline int FlowNext(int state, On on) {
+  const StateInfo* flow = FlowStateOf(state);
+  if (!flow) return -1;
+  const Routes& r = flow->next;
+  const std::uint8_t to = on == On::kTick   ? r.tick
+                          : on == On::kWon  ? r.won
+                          : on == On::kLost ? r.lost
+                          : on == On::kGoOn ? r.go_on
+                          : on == On::kYes  ? r.yes
+                                            : r.no;
+  return to == kNoRoute ? -1 : to;
+}
+
+// The routes of the flow's table that lead to `state`: from which state, on what.
+inline std::vector<std::pair<int, On>> FlowRoutesTo(int state) {
+  std::vector<std::pair<int, On>> routes;
+  for (const StateInfo& flow : Session::States()) {
+    for (const On on : {On::kTick, On::kWon, On::kLost, On::kGoOn, On::kYes, On::kNo}) {
+      if (FlowNext(flow.state, on) == state) routes.emplace_back(flow.state, on);
+    }
+  }
+  return routes;
+}
+
 // What the table says about where `row` goes on `on`, against the flow.
 inline void CheckNext(const StateRow& row, On on, int went, std::vector<std::string>& problems) {
   const int expected = Next(row.state, on);
   if (went == expected) return;
   const std::string n = std::to_string(row.state);
-  if (!RowOf(went)) {
-    Probe there(went);
-    there.Tick();
-    // The "has a handler but no row" problem of that state says it all.
-    if (there.Handled()) return;
-  }
-  problems.push_back("state " + n + " goes to state " + std::to_string(went) + " " + Name(on) +
+  const std::string to = std::to_string(went);
+  problems.push_back("state " + n + " goes to state " + to + " " + Name(on) +
                      ", but its row in the paths table (tests/blocks.h) says " +
-                     std::to_string(expected) + ": route DoState" + n + "Things's MakeState (" +
-                     "flow/session.cpp) and the row's next to the same state");
+                     std::to_string(expected) + ": re-routing, make that next of the row " + to +
+                     " (or, if the row is " + "right, state " + n +
+                     "'s route in Flow::kStates, flow/session.cpp)");
 }
 
 }  // namespace paths_check
@@ -73,36 +95,72 @@ inline const std::vector<std::string>& PathsProblems() {
   static const std::vector<std::string> problems = [] {
     using paths_check::Probe;
     std::vector<std::string> found;
-    // Every state has its place in the flow's state table, sState.
-    for (const StateRow& row : Paths()) {
-      if (row.state < 0 || row.state > kStatesAllowed) {
-        found.push_back("state " + std::to_string(row.state) + "'s row in the paths table " +
-                        "(tests/blocks.h) is past the highest state, kStatesAllowed = " +
-                        std::to_string(kStatesAllowed) + ": raise kStatesAllowed " +
-                        "(flow/session.h) to " + std::to_string(row.state) + " or more");
+    // The flow on its own: every state but 0 is entered by a route.
+    for (const StateInfo& flow : Session::States()) {
+      if (flow.state != 0 && paths_check::FlowRoutesTo(flow.state).empty()) {
+        found.push_back("state " + std::to_string(flow.state) + " is in the flow " +
+                        "(Flow::kStates, flow/session.cpp), but no route of the flow goes to " +
+                        "it: adding it, route the state before it to it, in that state's " +
+                        "row of Flow::kStates");
       }
     }
     if (!found.empty()) return found;
-    try {
-      RecordingWindow window;
-      Session session{window};
-      session.FillSState();
-    } catch (const std::out_of_range& error) {
-      found.push_back(std::string("FillSState (flow/session.cpp) fails: ") + error.what());
-      return found;
+    // The same states on both sides. A state of the flow without a row and a
+    // row without a state of the flow, both at once, are a state renumbered.
+    bool flow_only = false, table_only = false;
+    for (const StateInfo& flow : Session::States()) flow_only |= !RowOf(flow.state);
+    for (const StateRow& row : Paths()) table_only |= !FlowStateOf(row.state);
+    const bool renumbered = flow_only && table_only;
+    for (const StateInfo& flow : Session::States()) {
+      if (RowOf(flow.state)) continue;
+      const std::string n = std::to_string(flow.state);
+      std::string routes;
+      for (const auto& [from, on] : paths_check::FlowRoutesTo(flow.state)) {
+        routes += (routes.empty() ? "" : ", ") + std::string("state ") + std::to_string(from) +
+                  "'s row " + paths_check::Name(on);
+      }
+      found.push_back("state " + n + " is in the flow (Flow::kStates, flow/session.cpp) but " +
+                      "has no row in the paths table (tests/blocks.h): " +
+                      (renumbered ? "renumbering a state to " + n + ", renumber its row"
+                                  : "add its row {" + n + ", Kind::..., {...}}") +
+                      (routes.empty()
+                           ? ""
+                           : "; and make " + n + " the next of " + routes + ", as in the flow"));
+    }
+    for (const StateRow& row : Paths()) {
+      if (FlowStateOf(row.state)) continue;
+      const std::string n = std::to_string(row.state);
+      std::string routes;
+      for (const StateRow& from : Paths()) {
+        for (const auto& [on, next] : from.next) {
+          if (next != row.state || !FlowStateOf(from.state)) continue;
+          const int flow_next = paths_check::FlowNext(from.state, on);
+          routes += (routes.empty() ? "" : ", ") + std::string("state ") +
+                    std::to_string(from.state) + "'s " + paths_check::Name(on) + " to " +
+                    (flow_next >= 0 ? std::to_string(flow_next) : "nowhere");
+        }
+      }
+      found.push_back("state " + n + " has a row in the paths table (tests/blocks.h), but the " +
+                      "flow (Flow::kStates, flow/session.cpp) has no state " + n +
+                      (renumbered ? ": renumbering it, renumber its row"
+                                  : ": taking the state out, remove its row") +
+                      (routes.empty()
+                           ? ""
+                           : "; and route the rows that led to it as the flow does: " + routes));
     }
     // The table itself: every route ends at a state with a row.
     for (const StateRow& row : Paths()) {
       for (const auto& [on, next] : row.next) {
-        if (!RowOf(next)) {
-          const std::string from = std::to_string(row.state);
-          const std::string to = std::to_string(next);
-          found.push_back("state " + from + "'s row in the paths table (tests/blocks.h) goes " +
-                          "to state " + to + " " + paths_check::Name(on) + ", which has no " +
-                          "row: adding state " + to + ", add its row; taking it out, route " +
-                          "this next of state " + from + "'s row where DoState" + from +
-                          "Things's MakeState (flow/session.cpp) now goes");
-        }
+        if (RowOf(next)) continue;
+        const std::string from = std::to_string(row.state);
+        const int flow_next = paths_check::FlowNext(row.state, on);
+        found.push_back("state " + from + "'s row in the paths table (tests/blocks.h) goes to " +
+                        "state " + std::to_string(next) + " " + paths_check::Name(on) +
+                        ", which has no row" +
+                        (flow_next >= 0 && flow_next != next
+                             ? "; the flow goes to state " + std::to_string(flow_next) +
+                                   ": make that next of the row " + std::to_string(flow_next)
+                             : ""));
       }
     }
     if (!found.empty()) return found;
@@ -117,53 +175,18 @@ inline const std::vector<std::string>& PathsProblems() {
       for (const auto& [on, next] : row.next) reached.insert(next);
     }
 
-    for (int state = 0; state <= 255; ++state) {
+    for (const StateRow& each : Paths()) {
+      const StateRow* row = &each;
+      const int state = row->state;
       const std::string n = std::to_string(state);
-      const StateRow* row = RowOf(state);
       Probe first(state);
       const Lines printed = first.Tick();
-      if (!row) {
-        if (first.Handled()) {
-          found.push_back("state " + n + " has a handler but no row in the paths table " +
-                          "(tests/blocks.h): add its row, or, taking the state out, remove " +
-                          "\"case " + n + ":\" from Timer1Timer's switch (flow/session.cpp)");
-        } else if (state <= kStatesAllowed &&
-                   first.session.sState[static_cast<std::size_t>(state)] != DescriptionOf(state)) {
-          found.push_back("state " + n + " has no row in the paths table (tests/blocks.h), " +
-                          "but FillSState (flow/session.cpp) describes it as \"" +
-                          first.session.sState[static_cast<std::size_t>(state)] +
-                          "\": taking the state out, remove its line \"sState[" + n +
-                          "] = ...\" from FillSState");
-        }
-        continue;
-      }
-      if (!first.Handled() && !reached.count(state)) {
-        found.push_back("state " + n + " has a row in the paths table (tests/blocks.h) but no " +
-                        "handler, and no state goes to it: taking the state out, remove its " +
-                        "row; adding it, add \"case " + n + ": DoState" + n + "Things(); " +
-                        "break;\" to Timer1Timer's switch (flow/session.cpp) and route the " +
-                        "state before it into it");
-        continue;
-      }
-      if (!first.Handled()) {
-        found.push_back("state " + n + " has a row in the paths table but no handler: add " +
-                        "\"case " + n + ": DoState" + n + "Things(); break;\" to Timer1Timer's " +
-                        "switch (flow/session.cpp)");
-        continue;
-      }
-      if (state <= kStatesAllowed &&
-          first.session.sState[static_cast<std::size_t>(state)] != row->description) {
-        found.push_back("state " + n + "'s description in FillSState (flow/session.cpp) is \"" +
-                        first.session.sState[static_cast<std::size_t>(state)] +
-                        "\", its row in the paths table (tests/blocks.h) says \"" +
-                        row->description + "\": make the two the same");
-        continue;
-      }
       const Lines outcome_block =
           Concat({row->block, {OutcomeLine(first.session.siF_inished), ""}});
       if (printed != (row->kind == Kind::kOutcome ? outcome_block : row->block)) {
-        found.push_back("state " + n + " prints other lines than its block in the paths table " +
-                        "(tests/blocks.h): its kState" + n + "Block (flow/session.cpp) or the row");
+        found.push_back("state " + n + " prints other lines than its block, or prints them " +
+                        "at another time than its row's kind (tests/blocks.h) says: its " +
+                        "handler (flow/session.cpp) or the row's kind");
         continue;
       }
       std::vector<std::string> next_problems;
@@ -203,7 +226,7 @@ inline const std::vector<std::string>& PathsProblems() {
         case Kind::kQuestion:
           for (const On on : {On::kYes, On::kNo}) {
             Probe answered(state, false);
-            (on == On::kYes ? answered.session.boBu0Clicked : answered.session.boBu2Clicked) = true;
+            answered.session.Click(on == On::kYes ? 0 : 2);
             answered.Tick();
             paths_check::CheckNext(*row, on, answered.session.bState, next_problems);
           }
@@ -217,9 +240,8 @@ inline const std::vector<std::string>& PathsProblems() {
       if (!reached.count(row.state)) {
         const std::string n = std::to_string(row.state);
         found.push_back("no state goes to state " + n + ": adding it, route the state before " +
-                        "it into it, in its MakeState (flow/session.cpp) and in its row's next " +
-                        "(tests/blocks.h); taking it out, remove state " + n + "'s row from " +
-                        "the paths table (tests/blocks.h)");
+                        "it into it, in its Flow::kStates row (flow/session.cpp) and in its " +
+                        "row's next (tests/blocks.h)");
       }
     }
     return found;

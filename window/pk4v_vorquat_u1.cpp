@@ -32,6 +32,23 @@ bool IsEnter(const QKeyEvent* key) {
 const QString kUserInputUseCaption = QStringLiteral(
     "Press the Enter key after\rany answers are entered,\rto say \"answer complete\"");
 
+// The entry as the flow reads it, in UTF-8. A paste can bring a lone
+// surrogate, half of a character and no character itself; the field holds
+// it, and the entry is everything the field holds, so it becomes U+FFFD,
+// the character that stands for one that cannot be read. Qt's own
+// conversion of it differs between versions (a '?', or nothing, which
+// read "w" and one as W).
+std::string EntryOf(QString text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      ++i;  // a whole character beyond the first 65536
+    } else if (text.at(i).isSurrogate()) {
+      text[i] = QChar::ReplacementCharacter;
+    }
+  }
+  return text.toStdString();
+}
+
 }  // namespace
 
 Tpk4v_vorquat_f1::Tpk4v_vorquat_f1(QWidget* parent)
@@ -85,23 +102,17 @@ void Tpk4v_vorquat_f1::FormCreate() {
   ui_->eUserInput->clear();
   // Panel1 is a bare frame: it has no caption of its own to empty.
   SetLabelText(ui_->laMsg, QString());
-  session_.FillSState();
-  session_.MakeState(0);
   // A label shows a lone carriage return as nothing; show the three lines as
   // lines, and keep the caption as the program set it.
   ui_->laTxtUserInputUse->setProperty("caption", kUserInputUseCaption);
   SetLabelText(ui_->laTxtUserInputUse, QString(kUserInputUseCaption).replace(u'\r', u'\n'));
-  session_.boInputReceived = false;
-  session_.boFirstVisitToStatesHandler = true;
-  SetInputEnabled(false);
-  ButtonsOff();
+  // The flow's share: the states described, state 0, the field and the
+  // answer slots off, every latch lowered.
+  session_.StartSession();
   ui_->meShowUser->setReadOnly(true);
   // Read-only, yet the player can still move through it with the keyboard.
   ui_->meShowUser->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                            Qt::TextSelectableByKeyboard);
-  session_.boBu0Clicked = false;
-  session_.boBu1Clicked = false;
-  session_.boBu2Clicked = false;
 }
 
 void Tpk4v_vorquat_f1::Timer1Timer() {
@@ -168,17 +179,16 @@ void Tpk4v_vorquat_f1::closeEvent(QCloseEvent* event) {
 }
 
 void Tpk4v_vorquat_f1::eUserInputEditingDone() {
-  session_.boInputReceived = true;
-  session_.sUserEntered = ui_->eUserInput->text().toStdString();
+  session_.Enter(EntryOf(ui_->eUserInput->text()));
   ui_->eUserInput->clear();
 }
 
-void Tpk4v_vorquat_f1::bu0Click() { session_.boBu0Clicked = true; }
+void Tpk4v_vorquat_f1::bu0Click() { session_.Click(0); }
 
 // No state ever turns slot 1 on; should one, its click is latched like the others.
-void Tpk4v_vorquat_f1::bu1Click() { session_.boBu1Clicked = true; }
+void Tpk4v_vorquat_f1::bu1Click() { session_.Click(1); }
 
-void Tpk4v_vorquat_f1::bu2Click() { session_.boBu2Clicked = true; }
+void Tpk4v_vorquat_f1::bu2Click() { session_.Click(2); }
 
 void Tpk4v_vorquat_f1::buHelpClick() {
   ShowModalMessage(QStringLiteral(

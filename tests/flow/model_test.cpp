@@ -220,7 +220,7 @@ class Subject {
  public:
   Subject() {
     window.Attach(session);
-    StartUp(session, window);
+    session.StartSession();
   }
 
   void Apply(const Action& a) {
@@ -239,9 +239,9 @@ class Subject {
       case Act::kFocusField:
         if (window.input_enabled) window.input_focused = true;
         break;
-      case Act::kYes: Click(0, session.boBu0Clicked); break;
-      case Act::kSlot1: Click(1, session.boBu1Clicked); break;
-      case Act::kNo: Click(2, session.boBu2Clicked); break;
+      case Act::kYes: Click(0); break;
+      case Act::kSlot1: Click(1); break;
+      case Act::kNo: Click(2); break;
     }
   }
 
@@ -249,11 +249,11 @@ class Subject {
   Session session{window};
 
  private:
-  void Click(std::size_t slot, bool& latch) {
+  void Click(std::uint8_t slot) {
     if (!window.buttons[slot].enabled) return;
     if (window.input_focused) window.FinishEntry();
     window.input_focused = false;
-    latch = true;
+    session.Click(slot);
   }
 };
 

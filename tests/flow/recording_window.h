@@ -29,8 +29,7 @@ class RecordingWindow : public WindowOps {
   // the window's editing-done handler does.
   void Type(std::string_view text) { input_text += text; }
   void FinishEntry() {
-    session_->boInputReceived = true;
-    session_->sUserEntered = input_text;
+    session_->Enter(input_text);
     input_text.clear();
   }
   void Enter(std::string_view text) {
@@ -75,16 +74,5 @@ class RecordingWindow : public WindowOps {
  private:
   Session* session_ = nullptr;
 };
-
-// The flow's share of the window's start-up, in the window's order.
-inline void StartUp(Session& session, WindowOps& window) {
-  session.FillSState();
-  session.MakeState(0);
-  session.boInputReceived = false;
-  session.boFirstVisitToStatesHandler = true;
-  window.SetInputEnabled(false);
-  window.ButtonsOff();
-  session.boBu0Clicked = session.boBu1Clicked = session.boBu2Clicked = false;
-}
 
 }  // namespace vorquat::testing

@@ -27,9 +27,9 @@ TEST(PathsTable, FlowFollowsIt) {
   for (const std::string& problem : PathsProblems()) ADD_FAILURE() << problem;
 }
 
-// What a state taken out leaves in the flow's source that the compilers
-// accept: its DoStateNThings (defined, declared) and its kStateNBlock. A
-// state the flow still runs is FlowFollowsIt's to report.
+// What a state taken out or renumbered leaves in the flow's source that the
+// compilers accept: its DoStateNThings (defined, declared) and its
+// kStateNBlock, named for a state the flow no longer has.
 TEST(PathsTable, NothingIsLeftOfAStateTakenOut) {
   const std::map<std::string, std::string> files = {
       {"flow/session.cpp", VORQUAT_FLOW_SOURCE_DIR "/session.cpp"},
@@ -48,20 +48,32 @@ TEST(PathsTable, NothingIsLeftOfAStateTakenOut) {
       for (auto it = std::sregex_iterator(line.begin(), line.end(), names);
            it != std::sregex_iterator(); ++it) {
         const int state = std::stoi((*it)[2]);
-        if (RowOf(state) || !reported.insert(it->str()).second) continue;
-        paths_check::Probe probe(state);
-        probe.Tick();
-        if (probe.Handled()) continue;
-        ADD_FAILURE() << shown << ":" << number << " still has " << it->str() << ", but state "
-                      << state << " has no row in the paths table (tests/blocks.h) and no "
-                      << "handler: taking the state out, remove " << it->str() << " ("
+        if (FlowStateOf(state) || !reported.insert(it->str()).second) continue;
+        ADD_FAILURE() << shown << ":" << number << " still has " << it->str()
+                      << ", but the flow (Flow::kStates, flow/session.cpp) has no state " << state
+                      << ": taking the state out, remove " << it->str() << " ("
                       << ((*it)[1] == "kState"
                               ? "the block, in flow/session.cpp"
                               : "its definition in flow/session.cpp and its declaration in "
                                 "flow/session.h")
-                      << ")";
+                      << "); renumbering it, rename it for its new number";
       }
     }
+  }
+}
+
+// A block's first line says, to whoever develops the game, which handler
+// printed it: "(Entered DoState3Things)", or with more after the name.
+TEST(PathsTable, EachBlockNamesItsOwnState) {
+  for (const StateInfo& flow : Session::States()) {
+    const std::string n = std::to_string(flow.state);
+    const std::string first(flow.block.front());
+    const std::string name = "(Entered DoState" + n + "Things";
+    const bool names_it = first.starts_with(name) && first.size() > name.size() &&
+                          (first[name.size()] == ')' || first[name.size()] == ' ');
+    EXPECT_TRUE(names_it) << "state " << n << "'s block (flow/session.cpp) begins \"" << first
+                          << "\": renumbering a state, make its block's first line name its "
+                          << "new number, \"" << name << ")\"";
   }
 }
 
@@ -72,7 +84,7 @@ class FlowTest : public ::testing::Test {
     if (const std::string why = PathsSkipReason(); !why.empty()) GTEST_SKIP() << why;
   }
 
-  void StartUp() { testing::StartUp(session, window); }
+  void StartUp() { session.StartSession(); }
 
   // Ticks until the prompt has been printed.
   void ReachPrompt() {
@@ -181,6 +193,36 @@ TEST(StateTable, AStatePastTheTableThrowsNamingTheLimit) {
   EXPECT_EQ(session.sState[kStatesAllowed], "the last");
 }
 
+// The window's verbs only raise latches: each click its own slot's, an
+// entry the input latch with its text; a slot past 2 raises none.
+TEST_F(FlowTest, ClicksAndEntriesOnlyRaiseTheirLatches) {
+  session.StartSession();
+  struct Raised {
+    bool bu0, bu1, bu2;
+    bool operator==(const Raised&) const = default;
+  };
+  const auto raised = [this] {
+    return Raised{session.boBu0Clicked, session.boBu1Clicked, session.boBu2Clicked};
+  };
+  for (const auto& [slot, expected] : {std::pair<std::uint8_t, Raised>{0, {true, false, false}},
+                                       {1, {false, true, false}},
+                                       {2, {false, false, true}},
+                                       {3, {false, false, false}}}) {
+    session.StartSession();
+    session.Click(slot);
+    EXPECT_TRUE(raised() == expected) << "slot " << int{slot};
+    EXPECT_FALSE(session.boInputReceived) << "slot " << int{slot};
+  }
+  session.Enter(" w ");
+  EXPECT_TRUE(session.boInputReceived);
+  EXPECT_EQ(session.sUserEntered, " w ");
+  EXPECT_EQ(session.bState, 0);
+  EXPECT_TRUE(window.transcript.empty()) << "nothing happens before the tick";
+  session.StartSession();  // start-up lowers them all again
+  EXPECT_FALSE(session.boInputReceived || session.boBu0Clicked || session.boBu1Clicked ||
+               session.boBu2Clicked);
+}
+
 TEST_F(FlowTest, StartUpWalksToThePrompt) {
   StartUp();
   EXPECT_EQ(window.state_number, "0");
@@ -237,8 +279,8 @@ TEST_P(PathTest, OneTick) {
   session.boFirstVisitToStatesHandler = c.first_visit;
   if (c.entry) window.Enter(*c.entry);
   session.siF_inished = c.outcome;
-  session.boBu0Clicked = c.yes;
-  session.boBu2Clicked = c.no;
+  if (c.yes) session.Click(0);
+  if (c.no) session.Click(2);
 
   EXPECT_EQ(Tick(), c.appended);
   EXPECT_EQ(session.bState, c.to);
@@ -432,7 +474,7 @@ TEST_F(FlowTest, WonRoundAsksAboutTheSetupAndYesKeepsIt) {
   EXPECT_EQ(window.buttons, (std::array<Slot, 3>{Slot{true, "Yes"}, {false, "---"}, {true, "No"}}));
 
   EXPECT_TRUE(Tick().empty()) << "the question waits for a button";
-  session.boBu0Clicked = true;
+  session.Click(0);
   EXPECT_TRUE(Tick().empty());
   const std::vector<int> yes = Route(question, On::kYes);
   EXPECT_EQ(session.bState, yes.front());
@@ -451,7 +493,7 @@ TEST_F(FlowTest, LostRoundAndNoMakesANewSetup) {
   ReachPrompt();
   window.Enter("L");
   Ticks(static_cast<std::size_t>(TicksAfter(PromptState(), On::kLost)));
-  session.boBu2Clicked = true;
+  session.Click(2);
   Tick();
   const std::vector<int> no = Route(QuestionState(), On::kNo);
   EXPECT_EQ(session.bState, no.front());
@@ -483,7 +525,7 @@ TEST_F(FlowTest, TextTypedAfterTheLastEntryIsFinishedByStateSeven) {
   Ticks(static_cast<std::size_t>(TicksAfter(PromptState(), On::kWon)) - 1);
   EXPECT_EQ(session.sUserEntered, "g");
   EXPECT_TRUE(window.input_text.empty());
-  session.boBu0Clicked = true;
+  session.Click(0);
   const std::vector<int> yes = Route(QuestionState(), On::kYes);
   Ticks(yes.size());  // the question, then the way back but the prompt
   EXPECT_EQ(Tick(), Block(PromptState()));
@@ -501,7 +543,7 @@ TEST_P(UnprogrammedStateTest, EveryTickShowsTheMessageAndChangesNothing) {
   session.bState = state;
   session.boFirstVisitToStatesHandler = true;
   window.Enter("w");
-  session.boBu0Clicked = true;
+  session.Click(0);
   const std::string number = window.state_number;
   const std::string description = window.state_description;
 

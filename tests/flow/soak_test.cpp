@@ -70,9 +70,7 @@ int main() {
       "w", "L", "g", "", " w", "x", std::string(64 * 1024, 'g')};
   vorquat::testing::NullWindow window;
   vorquat::Session session(window);
-  session.FillSState();
-  session.MakeState(0);
-  session.boFirstVisitToStatesHandler = true;
+  session.StartSession();
 
   std::mt19937 random(20261220);
   std::uniform_int_distribution<int> act(0, 9);
@@ -84,12 +82,9 @@ int main() {
   long long rounds = 0;
   for (long long tick = 1; tick <= ticks; ++tick) {
     switch (act(random)) {
-      case 0:
-        session.boInputReceived = true;
-        session.sUserEntered = entries[entry(random)];
-        break;
-      case 1: session.boBu0Clicked = true; break;
-      case 2: session.boBu2Clicked = true; break;
+      case 0: session.Enter(entries[entry(random)]); break;
+      case 1: session.Click(0); break;
+      case 2: session.Click(2); break;
       default: break;
     }
     const std::uint8_t before = session.bState;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "announcer.h"
+#include "controls.h"
 #include "held_blocks.h"
 #include "window_driver.h"
 
@@ -104,42 +105,17 @@ QString Describe(const QList<Told>& entries) {
   return out.join(QStringLiteral("; "));
 }
 
-// Every control of the form, as a screen reader has it at the W, L or G
-// prompt: role, name, description.
-struct Control {
-  const char* name;
-  QAccessible::Role role;
-  QString accessibleName;
-  QString description;
-};
-
-const QList<Control>& Controls() {
-  static const QList<Control> controls = {
-      {"Tpk4v_vorquat_f1", QAccessible::Client, "pk4v_vorquat vers:17 Nov 18-2240", ""},
-      {"eUserInput", QAccessible::EditableText, "Answer",
-       "Type W for won, L for lost or G for go on, then press Enter"},
-      {"meShowUser", QAccessible::EditableText, "Game transcript",
-       "Everything the game has said, the newest at the end"},
-      {"laTxtUserInputUse", QAccessible::StaticText,
-       "Press the Enter key after\nany answers are entered,\nto say \"answer complete\"", ""},
-      {"bu0", QAccessible::PushButton, "---", "Answer button"},
-      {"bu1", QAccessible::PushButton, "---", "Answer button"},
-      {"bu2", QAccessible::PushButton, "---", "Answer button"},
-      {"buHelp", QAccessible::PushButton, "Help", ""},
-      {"buCredits", QAccessible::PushButton, "Credits", ""},
-      {"Panel1", QAccessible::Grouping, "Status panel", ""},
-      {"laTxtNotNormallyVisible", QAccessible::StaticText, "Things the user doesn't usually see",
-       ""},
-      {"laTxtCurrentStateID", QAccessible::StaticText, "Current State ID", ""},
-      {"laCurrentStateID", QAccessible::StaticText, QString::number(PromptState()),
-       "Current State ID"},
-      {"laMsg", QAccessible::StaticText, "", "Terms Done"},
-      {"laTxtMsg", QAccessible::StaticText, "Terms Done", ""},
-      {"laStateString", QAccessible::StaticText,
-       QString::fromStdString("STATE: " + DescriptionOf(PromptState())), "State description"},
-      {"Button1", QAccessible::PushButton, "Button1", ""},
-  };
-  return controls;
+// A control's role in the table (tests/controls.h) as Qt reports it.
+QAccessible::Role QtRole(vorquat::testing::Role role) {
+  using vorquat::testing::Role;
+  switch (role) {
+    case Role::kWindow: return QAccessible::Client;
+    case Role::kEdit: return QAccessible::EditableText;
+    case Role::kText: return QAccessible::StaticText;
+    case Role::kButton: return QAccessible::PushButton;
+    case Role::kGroup: return QAccessible::Grouping;
+  }
+  return QAccessible::NoRole;
 }
 
 }  // namespace
@@ -180,9 +156,12 @@ class AccessibilityTest : public QObject {
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
-    for (const Control& control : Controls()) {
-      QTest::newRow(control.name) << int(control.role) << control.accessibleName
-                                  << control.description;
+    // Every control of the form, as a screen reader has it at the W, L or
+    // G prompt.
+    for (const vorquat::testing::Control& control : vorquat::testing::kControls) {
+      QTest::newRow(control.objectName)
+          << int(QtRole(control.role)) << QString::fromStdString(NameAtPrompt(control))
+          << QString::fromUtf8(control.description);
     }
   }
 
@@ -202,7 +181,8 @@ class AccessibilityTest : public QObject {
 
   void everyControlHasARow() {
     QStringList rows;
-    for (const Control& control : Controls()) rows << QString::fromLatin1(control.name);
+    for (const vorquat::testing::Control& control : vorquat::testing::kControls)
+      rows << QString::fromLatin1(control.objectName);
     QWidget* const panel = driver->control("Panel1");
     for (QWidget* widget : driver->window->findChildren<QWidget*>()) {
       if (widget->parentWidget() != driver->window.get() && widget->parentWidget() != panel)

@@ -1,10 +1,39 @@
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include "window_driver.h"
 
 using vorquat::testing::On;
+
+namespace {
+
+// A key pressed and released on the compositor's own virtual keyboard
+// (wtype, which on_wayland.sh runs), as a player's key reaches the window.
+// Qt's Wayland plugin (6.11) opens a popup, such as a context menu, only
+// under a window that has had input from the compositor, whose serial the
+// popup's grab must name; a test's own events carry none, so that real input
+// comes first, as a player's always has. Shift alone types nothing.
+bool RealKeyFromTheCompositor() {
+  struct Heard : QObject {
+    bool pressed = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyRelease &&
+          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift && event->spontaneous())
+        pressed = true;
+      return false;
+    }
+  } heard;
+  qApp->installEventFilter(&heard);
+  const bool sent = QProcess::execute(QStringLiteral("wtype"), {"-k", "Shift_L"}) == 0;
+  const bool arrived = sent && QTest::qWaitFor([&] { return heard.pressed; }, 5000);
+  qApp->removeEventFilter(&heard);
+  return arrived;
+}
+
+}  // namespace
 
 // The player's typing and clicks, as real events on the real window.
 class InputTest : public QObject {
@@ -61,6 +90,8 @@ class InputTest : public QObject {
     } else if (how == QLatin1String("backtab")) {
       WindowDriver::Press(Qt::Key_Backtab, Qt::ShiftModifier);
     } else if (how == QLatin1String("context menu")) {
+      if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        QVERIFY2(RealKeyFromTheCompositor(), "wtype's Shift never reached the window");
       // Through the window, which turns a right press into a context menu.
       QTest::mouseClick(driver->window->windowHandle(), Qt::RightButton, {},
                         driver->input()->mapTo(driver->window.get(), QPoint(20, 10)));

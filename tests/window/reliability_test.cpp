@@ -180,30 +180,59 @@ class ReliabilityTest : public QObject {
   }
 
   // The field keeps Qt's limit of 32767 characters: far more than any answer,
-  // and it bounds what a runaway paste can cost.
+  // and it bounds what a runaway paste can cost. The entry is everything the
+  // field holds, in UTF-8; a lone surrogate (half of a character) in it is
+  // U+FFFD, so "w" and one is no W, whatever Qt makes of invalid text. (Rows
+  // as the field holds a paste handed over as it is: offscreen, on X11 and
+  // on Windows.)
   void pastes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("kept");
-    QTest::newRow("a megabyte of w") << QString(1 << 20, u'w') << 32767;
-    QTest::newRow("w then a new line") << QStringLiteral("w\n") << 2;
-    QTest::newRow("two lines") << QStringLiteral("w\nx") << 3;
-    QTest::newRow("carriage return") << QStringLiteral("\rg") << 2;
-    QTest::newRow("control characters") << QStringLiteral("\x01\x1b[0mw") << 6;
-    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << 1;
-    QTest::newRow("w and a lone surrogate") << QStringLiteral("w") + QChar(0xDC00) << 2;
+    QTest::addColumn<QByteArray>("entered");
+    const QByteArray unreadable("\xef\xbf\xbd");  // U+FFFD
+    QTest::newRow("a megabyte of w") << QString(1 << 20, u'w') << 32767 << QByteArray(32767, 'w');
+    QTest::newRow("w then a new line") << QStringLiteral("w\n") << 2 << QByteArray("w\n");
+    QTest::newRow("two lines") << QStringLiteral("w\nx") << 3 << QByteArray("w\nx");
+    QTest::newRow("carriage return") << QStringLiteral("\rg") << 2 << QByteArray("\rg");
+    QTest::newRow("control characters")
+        << QStringLiteral("\x01\x1b[0mw") << 6 << QByteArray("\x01\x1b[0mw");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << 1 << unreadable;
+    QTest::newRow("w and a lone surrogate")
+        << QStringLiteral("w") + QChar(0xDC00) << 2 << QByteArray("w") + unreadable;
+    QTest::newRow("two high surrogates, then w")
+        << QString(QChar(0xD83D)) + QChar(0xD83D) + u'w' << 3 << unreadable + unreadable + "w";
+    QTest::newRow("w and a character beyond 65536")
+        << QStringLiteral("w\U0001F600") << 3 << QByteArray("w\xf0\x9f\x98\x80");
   }
 
   void pastes() {
     QFETCH(QString, text);
     QFETCH(int, kept);
+    QFETCH(QByteArray, entered);
     driver->ReachPrompt();
     QGuiApplication::clipboard()->setText(text);
     WindowDriver::Press(Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(driver->input()->text().size(), kept);
+    const QString held = driver->input()->text();
+    // On Wayland the paste crosses the compositor in UTF-8, and Qt's
+    // conversion there makes of a lone surrogate what its version makes of
+    // it (6.4 a '?', 6.11 nothing): the field holds valid text, and the entry
+    // is that text: what the player sees is what the game reads.
+    const bool converted = QGuiApplication::platformName() == QLatin1String("wayland") &&
+                           QString::fromUtf8(text.toUtf8()) != text;
+    if (converted) {
+      qInfo("the field holds %s", held.toUtf8().toHex(' ').constData());
+      QCOMPARE(QString::fromUtf8(held.toUtf8()), held);
+      entered = held.toUtf8();
+    } else {
+      QCOMPARE(held.size(), kept);
+    }
     WindowDriver::Press(Qt::Key_Return);
     QVERIFY(driver->session().boInputReceived);
+    QCOMPARE(QByteArray::fromStdString(driver->session().sUserEntered), entered);
     driver->Tick();
-    QCOMPARE(driver->state(), PromptState());  // none of them is W, L or G
+    const bool won = entered.toUpper() == "W";
+    QCOMPARE(driver->state(), won ? Next(PromptState(), On::kWon) : PromptState());
+    if (won) return;  // (what the field holds after an answer the other tests hold)
     QVERIFY(!driver->session().boInputReceived);
     QVERIFY(driver->input()->text().isEmpty());
 

@@ -9,36 +9,20 @@
 #include <cstring>
 #include <optional>
 
+#include "controls.h"
 #include "layout_scale.h"
 #include "window_driver.h"
 
 namespace {
 
-// The controls of the layout, where it puts them at the default font.
-struct LayoutControl {
-  const char* name;
-  QRect rect;
-  bool sizedToText;
-};
-const LayoutControl kLayout[] = {
-    {"eUserInput", {62, 8, 185, 23}, false},
-    {"meShowUser", {280, 8, 368, 648}, false},
-    {"Panel1", {16, 152, 250, 88}, false},
-    {"laTxtNotNormallyVisible", {8, 8, 183, 15}, true},
-    {"laTxtCurrentStateID", {104, 32, 83, 15}, true},
-    {"laCurrentStateID", {8, 32, 86, 15}, true},
-    {"laMsg", {8, 64, 32, 15}, true},
-    {"laTxtMsg", {104, 64, 64, 15}, true},
-    {"laStateString", {24, 48, 66, 15}, true},
-    {"Button1", {46, 87, 75, 25}, false},
-    {"laTxtUserInputUse", {62, 40, 95, 15}, true},
-    {"bu0", {32, 88, 67, 25}, false},
-    {"bu1", {104, 88, 64, 25}, false},
-    {"bu2", {176, 88, 64, 25}, false},
-    {"buHelp", {32, 122, 67, 25}, false},
-    {"buCredits", {176, 120, 67, 25}, false},
-};
-const QSize kWindowLayout(659, 669);
+// The controls of the layout (tests/controls.h), where it puts them at the
+// layout's own font, and the window's size there.
+using vorquat::testing::kControls;
+using LayoutControl = vorquat::testing::Control;
+QRect RectOf(const LayoutControl& control) {
+  return QRect(control.rect.x, control.rect.y, control.rect.width, control.rect.height);
+}
+const QSize kWindowLayout = RectOf(vorquat::testing::WindowControl()).size();
 
 // What lies under or beside what in the layout, at any size of text.
 enum class Lies { Below, RightOf };
@@ -538,7 +522,7 @@ class ScalingTest : public QObject {
   }
 
  private:
-  // Where the window stands: at 362, 29 where it fits there, else wholly on
+  // Where the window stands: at its place where it fits there, else wholly on
   // the screen's available area, moved as little as needed, the transcript
   // giving up size when the window is larger than the area.
   static void CheckPlacement(const WindowDriver& driver) {
@@ -556,8 +540,9 @@ class ScalingTest : public QObject {
     const QSize margins = frame.size() - client.size();
     const double scale = ScaleOf(driver);
     const QSize full(At(scale, kWindowLayout.width()), At(scale, kWindowLayout.height()));
-    const QSize transcriptFull(At(scale, 280 + 368) - At(scale, 280),
-                               At(scale, 8 + 648) - At(scale, 8));
+    const QRect layout = RectOf(*vorquat::testing::ControlNamed("meShowUser"));
+    const QSize transcriptFull(At(scale, layout.right() + 1) - At(scale, layout.x()),
+                               At(scale, layout.bottom() + 1) - At(scale, layout.y()));
     const QSize transcript = driver.transcript()->size();
     qInfo("screen %dx%d at %d,%d; frame %dx%d at %d,%d; window %dx%d, scaled %dx%d", area.width(),
           area.height(), area.x(), area.y(), frame.width(), frame.height(), frame.x(), frame.y(),
@@ -609,9 +594,11 @@ class ScalingTest : public QObject {
         return std::max(start, std::min(wanted, start + length - size));
       };
       // (The program keeps a pixel clear of the far edges there, too.)
-      return std::abs(now.x() - expected(362, area.left(), area.width(), now.width())) <=
+      const QPoint place = RectOf(vorquat::testing::WindowControl()).topLeft();
+      return std::abs(now.x() - expected(place.x(), area.left(), area.width(), now.width())) <=
                  2 * slack &&
-             std::abs(now.y() - expected(29, area.top(), area.height(), now.height())) <= 2 * slack;
+             std::abs(now.y() - expected(place.y(), area.top(), area.height(), now.height())) <=
+                 2 * slack;
     };
     QTRY_VERIFY2_WITH_TIMEOUT(placed(),
                               qPrintable(QStringLiteral("frame at %1,%2")
@@ -647,12 +634,13 @@ class ScalingTest : public QObject {
     }
     const auto at = [scale](int pixels) { return At(scale, pixels); };
 
-    for (const LayoutControl& expected : kLayout) {
-      QWidget* control = driver.control(expected.name);
-      QVERIFY2(control, expected.name);
+    for (const LayoutControl& expected : kControls) {
+      if (!expected.parent[0]) continue;  // the window
+      QWidget* control = driver.control(expected.objectName);
+      QVERIFY2(control, expected.objectName);
       const QRect rect = control->geometry();
       const QString where = QStringLiteral("%1 at %2,%3 %4x%5")
-                                .arg(QLatin1String(expected.name))
+                                .arg(QLatin1String(expected.objectName))
                                 .arg(rect.x())
                                 .arg(rect.y())
                                 .arg(rect.width())
@@ -660,10 +648,10 @@ class ScalingTest : public QObject {
       // In the layout's proportions, its edges scaled where they lie in the
       // window (to the pixel at the default text).
       QPoint origin;  // where the layout puts the control's parent in the window
-      for (const LayoutControl& parent : kLayout)
-        if (control->parentWidget()->objectName() == QLatin1String(parent.name))
-          origin = parent.rect.topLeft();
-      const QRect in = expected.rect.translated(origin);
+      if (const LayoutControl* parent = vorquat::testing::ControlNamed(expected.parent);
+          parent && parent->parent[0])
+        origin = RectOf(*parent).topLeft();
+      const QRect in = RectOf(expected).translated(origin);
       QVERIFY2(
           rect.topLeft() == QPoint(at(in.x()), at(in.y())) - QPoint(at(origin.x()), at(origin.y())),
           qPrintable(where));
@@ -680,7 +668,7 @@ class ScalingTest : public QObject {
                  qPrintable(where));
       }
       if (scale == 1.0 && !expected.sizedToText && control != driver.transcript())
-        QCOMPARE(rect, expected.rect);
+        QCOMPARE(rect, RectOf(expected));
 
       if (auto* label = qobject_cast<QLabel*>(control)) {
         // Its whole text shows: the label holds it, and its parent holds the
@@ -716,14 +704,15 @@ class ScalingTest : public QObject {
     // No two controls over each other, where they show. Button1 lies across
     // the status panel's bottom edge as the layout asks: only its top shows,
     // inside the panel, and the rest would be below it.
-    for (const LayoutControl& a : kLayout) {
-      for (const LayoutControl& b : kLayout) {
-        if (std::string_view(a.name) >= std::string_view(b.name)) continue;
-        QWidget* first = driver.control(a.name);
-        QWidget* second = driver.control(b.name);
+    for (const LayoutControl& a : kControls) {
+      for (const LayoutControl& b : kControls) {
+        if (!a.parent[0] || !b.parent[0]) continue;
+        if (std::string_view(a.objectName) >= std::string_view(b.objectName)) continue;
+        QWidget* first = driver.control(a.objectName);
+        QWidget* second = driver.control(b.objectName);
         if (first->isAncestorOf(second) || second->isAncestorOf(first)) continue;
         QVERIFY2(!Shown(first).intersects(Shown(second)),
-                 qPrintable(QStringLiteral("%1 over %2").arg(a.name, b.name)));
+                 qPrintable(QStringLiteral("%1 over %2").arg(a.objectName, b.objectName)));
       }
     }
     QWidget* panel = driver.control("Panel1");
@@ -753,8 +742,11 @@ class ScalingTest : public QObject {
     // (On a screen scaled by a fraction, to a pixel: Qt rounds the window's
     // pixels to the screen's, the transcript's not.)
     const int slack = SlackOf(window);
-    QVERIFY(std::abs(window->width() - transcript.right() - 1 - (at(659) - at(648))) <= slack);
-    QVERIFY(std::abs(window->height() - transcript.bottom() - 1 - (at(669) - at(656))) <= slack);
+    const QRect layout = RectOf(*vorquat::testing::ControlNamed("meShowUser"));
+    QVERIFY(std::abs(window->width() - transcript.right() - 1 -
+                     (at(kWindowLayout.width()) - at(layout.right() + 1))) <= slack);
+    QVERIFY(std::abs(window->height() - transcript.bottom() - 1 -
+                     (at(kWindowLayout.height()) - at(layout.bottom() + 1))) <= slack);
   }
 };
 

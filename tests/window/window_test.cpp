@@ -1,12 +1,68 @@
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QXmlStreamReader>
 #include <QtMath>
+#include <optional>
 
+#include "controls.h"
+#include "layout_scale.h"
 #include "window_driver.h"
+
+using vorquat::testing::Control;
+using vorquat::testing::ControlNamed;
+using vorquat::testing::kControls;
+using vorquat::testing::LayoutRect;
+using vorquat::testing::WindowControl;
+
+namespace {
+
+// How much the window scaled its layout to its text.
+double FactorOf(const WindowDriver& driver) {
+  for (QObject* child : driver.window->children())
+    if (auto* scale = dynamic_cast<LayoutScale*>(child)) return scale->Factor();
+  return 0;
+}
+
+// Where the layout puts `rect` (in the window) at `factor`: its edges
+// scaled, so that controls that meet in the layout still do.
+QRect Scaled(double factor, const LayoutRect& rect) {
+  const auto at = [factor](int pixels) { return static_cast<int>(std::lround(pixels * factor)); };
+  return QRect(QPoint(at(rect.x), at(rect.y)),
+               QPoint(at(rect.x + rect.width) - 1, at(rect.y + rect.height) - 1));
+}
+
+QSize ScaledWindow(double factor) {
+  const LayoutRect& layout = WindowControl().rect;
+  return Scaled(factor, {0, 0, layout.width, layout.height}).size();
+}
+bool FitsTheScreen(const WindowDriver& driver) {
+  const QSize room = driver.window->screen()->availableGeometry().size();
+  const QSize window = ScaledWindow(FactorOf(driver));
+  return window.width() <= room.width() && window.height() <= room.height();
+}
+
+// The widget classes of the form that can play a row's role.
+QStringList ClassesOf(const Control& control) {
+  using vorquat::testing::Role;
+  switch (control.role) {
+    case Role::kWindow: return {"QWidget"};
+    case Role::kEdit: return {"QLineEdit", "QPlainTextEdit"};
+    case Role::kText: return {"QLabel"};
+    case Role::kButton: return {"QPushButton"};
+    case Role::kGroup: return {"QFrame"};
+  }
+  return {};
+}
+
+}  // namespace
 
 // The window as it is laid out, starts up and carries out the flow's window
 // operations.
@@ -22,57 +78,155 @@ class WindowTest : public QObject {
 
   void caption() {
     QCOMPARE(driver->window->windowTitle(), QStringLiteral("pk4v_vorquat vers:17 Nov 18-2240"));
-    QCOMPARE(driver->window->size(), QSize(659, 669));
+    const LayoutRect& layout = WindowControl().rect;
+    QCOMPARE(driver->window->size(),
+             Scaled(FactorOf(*driver), {0, 0, layout.width, layout.height}).size());
   }
 
+  // The form itself: every widget of the .ui at its row's place and size, of
+  // its row's kind, under its row's parent, and every row in the form.
+  void formHoldsTheTable() {
+    QFile file(QStringLiteral(":/form/pk4v_vorquat_u1.ui"));  // built in from window/
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    QXmlStreamReader xml(&file);
+    QStringList parents, seen;
+    QString widget;  // the innermost widget whose properties are being read
+    QString property;
+    LayoutRect rect{};
+    QString field;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      const QString tag = xml.name().toString();
+      if (xml.isStartElement()) {
+        if (tag == u"widget") {
+          parents << widget;
+          widget = xml.attributes().value(QLatin1String("name")).toString();
+          const Control* row = ControlNamed(widget.toStdString());
+          QVERIFY2(row, qPrintable(widget + QStringLiteral(" has no row in tests/controls.h")));
+          QCOMPARE(QString::fromLatin1(row->parent), parents.last());
+          const QString widgetClass = xml.attributes().value(QLatin1String("class")).toString();
+          QVERIFY2(ClassesOf(*row).contains(widgetClass), qPrintable(widget + u' ' + widgetClass));
+          seen << widget;
+        } else if (tag == u"property") {
+          property = xml.attributes().value(QLatin1String("name")).toString();
+        } else if (property == u"geometry") {
+          field = tag;
+        }
+      } else if (xml.isCharacters() && property == u"geometry" && !xml.isWhitespace()) {
+        const int value = xml.text().toInt();
+        if (field == u"x") rect.x = value;
+        if (field == u"y") rect.y = value;
+        if (field == u"width") rect.width = value;
+        if (field == u"height") rect.height = value;
+      } else if (xml.isEndElement()) {
+        if (tag == u"widget") {
+          widget = parents.takeLast();
+        } else if (tag == u"property") {
+          if (property == u"geometry") {
+            const Control& row = *ControlNamed(widget.toStdString());
+            // The window opens at its place on the screen, which the program sets.
+            const LayoutRect expected =
+                row.parent[0] ? row.rect : LayoutRect{0, 0, row.rect.width, row.rect.height};
+            QVERIFY2(QRect(rect.x, rect.y, rect.width, rect.height) ==
+                         QRect(expected.x, expected.y, expected.width, expected.height),
+                     qPrintable(widget));
+          }
+          property.clear();
+        }
+      }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    for (const Control& row : kControls)
+      QVERIFY2(seen.contains(QLatin1String(row.objectName)), row.objectName);
+  }
+
+  // The layout at the face it is given: the default face, whatever this
+  // machine's is, and two named faces where they are installed. DejaVu Sans
+  // is the face the layout is drawn for: there it stands as the form has it,
+  // to the pixel. Nimbus Sans (the only sans face of a minimal Debian
+  // unstable) has taller lines (16.5 or 17 pixels at 12, as Qt measures
+  // it, against 14) and no text wider than the layout has room for: the
+  // layout grows by exactly as much as its lines are taller. Any other face
+  // grows it at least that much, and scaling_test holds every text whole
+  // in it.
   void geometry_data() {
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-    // Labels size themselves to their text: only their place is fixed.
-    QTest::addColumn<bool>("sizedToText");
-    const auto row = [](const char* name, const char* parent, QRect rect, bool label = false) {
-      QTest::newRow(name) << QString::fromLatin1(parent) << rect << label;
-    };
-    row("eUserInput", "Tpk4v_vorquat_f1", {62, 8, 185, 23});
-    row("meShowUser", "Tpk4v_vorquat_f1", {280, 8, 368, 648});
-    row("Panel1", "Tpk4v_vorquat_f1", {16, 152, 250, 88});
-    row("laTxtNotNormallyVisible", "Panel1", {8, 8, 183, 15}, true);
-    row("laTxtCurrentStateID", "Panel1", {104, 32, 83, 15}, true);
-    row("laCurrentStateID", "Panel1", {8, 32, 86, 15}, true);
-    row("laMsg", "Panel1", {8, 64, 32, 15}, true);
-    row("laTxtMsg", "Panel1", {104, 64, 64, 15}, true);
-    row("laStateString", "Panel1", {24, 48, 66, 15}, true);
-    row("Button1", "Panel1", {46, 87, 75, 25});
-    row("laTxtUserInputUse", "Tpk4v_vorquat_f1", {62, 40, 95, 15}, true);
-    row("bu0", "Tpk4v_vorquat_f1", {32, 88, 67, 25});
-    row("bu1", "Tpk4v_vorquat_f1", {104, 88, 64, 25});
-    row("bu2", "Tpk4v_vorquat_f1", {176, 88, 64, 25});
-    row("buHelp", "Tpk4v_vorquat_f1", {32, 122, 67, 25});
-    row("buCredits", "Tpk4v_vorquat_f1", {176, 120, 67, 25});
+    QTest::addColumn<QString>("face");  // empty: the default
+    for (const QString& face :
+         {QString(), QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")}) {
+      for (const Control& control : kControls) {
+        if (!control.parent[0]) continue;
+        QTest::addRow("%s, %s", control.objectName,
+                      face.isEmpty() ? "default face" : qPrintable(face))
+            << face;
+      }
+    }
   }
 
   void geometry() {
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-    QFETCH(bool, sizedToText);
-    const char* name = QTest::currentDataTag();
-    QWidget* control = driver->control(name);
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->pos(), rect.topLeft());
-    if (sizedToText) {
-      QCOMPARE(control->size(), control->sizeHint());
+    QFETCH(QString, face);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const Control& row = *ControlNamed(tag.left(tag.indexOf(u',')).toStdString());
+    std::optional<QFont> before;
+    const auto restore = qScopeGuard([&] {
+      driver.reset();
+      if (before) QApplication::setFont(*before);
+    });
+    if (!face.isEmpty()) {
+      QFont font = QApplication::font();
+      font.setFamily(face);
+      // (Qt names a face that more than one foundry makes with the foundry's
+      // name after it, "Nimbus Sans [UKWN]".)
+      const QString found = QFontInfo(font).family();
+      if (found != face && !found.startsWith(face + QStringLiteral(" [")))
+        QSKIP(qPrintable(face + QStringLiteral(" is not installed")));
+      driver.reset();
+      before = QApplication::font();
+      QApplication::setFont(font);
+      driver = std::make_unique<WindowDriver>();
+    }
+    const double factor = FactorOf(*driver);
+    const QFontMetricsF metrics(driver->window->font());
+    const double taller = metrics.height() / 14;
+    qInfo("%s: lines %g pixels high, the layout %gx",
+          qPrintable(QFontInfo(driver->window->font()).family()), metrics.height(), factor);
+    if (face == u"DejaVu Sans") {
+      QCOMPARE(factor, 1.0);
+    } else if (face == u"Nimbus Sans") {
+      QCOMPARE(factor, taller);
     } else {
-      QCOMPARE(control->size(), rect.size());
+      QVERIFY2(factor >= std::max(1.0, taller) - 1e-9, qPrintable(QString::number(factor)));
     }
 
+    QWidget* control = driver->control(row.objectName);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), QString::fromLatin1(row.parent));
+    // Its edges scaled where they lie in the window.
+    const Control* parent = ControlNamed(row.parent);
+    const QPoint origin = parent->parent[0] ? QPoint(parent->rect.x, parent->rect.y) : QPoint();
+    const LayoutRect inWindow{row.rect.x + origin.x(), row.rect.y + origin.y(), row.rect.width,
+                              row.rect.height};
+    const QRect expected =
+        Scaled(factor, inWindow)
+            .translated(-Scaled(factor, {origin.x(), origin.y(), 1, 1}).topLeft());
+    QCOMPARE(control->pos(), expected.topLeft());
+    if (row.sizedToText) {
+      QCOMPARE(control->size(), control->sizeHint());
+    } else if (control == driver->transcript() && !FitsTheScreen(*driver)) {
+      // It alone gives up size where the screen is too small for the window.
+      QVERIFY(control->width() <= expected.width() && control->height() <= expected.height());
+    } else {
+      QCOMPARE(control->size(), expected.size());
+    }
+    if (face == u"DejaVu Sans" && !row.sizedToText)
+      QCOMPARE(control->geometry(), QRect(row.rect.x, row.rect.y, row.rect.width, row.rect.height));
+
     // No control follows the window's size.
-    const QRect before = control->geometry();
+    const QRect placed = control->geometry();
     driver->window->resize(1000, 900);
     QTRY_COMPARE(driver->window->size(), QSize(1000, 900));
     driver->window->showMaximized();
     QCoreApplication::processEvents();
-    QCOMPARE(control->geometry(), before);
+    QCOMPARE(control->geometry(), placed);
   }
 
   void tabOrder() {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "blocks.h"
+#include "controls.h"
 #include "paths_check.h"
 
 namespace {
@@ -336,48 +337,17 @@ struct Tree {
   }
 };
 
-// Every control of the window, as the client reads it at the W, L or G
-// prompt: the rows of the AT-SPI view, in UI Automation's control types. A
-// control takes the focus if it is focusable and enabled; the answer
-// buttons are focusable but off until the question.
-struct Row {
-  const wchar_t* objectName;
-  CONTROLTYPEID type;
-  std::wstring name;
-  std::wstring description;
-  bool focusable;
-  bool enabled = true;
-};
-
-const std::vector<Row>& Rows() {
-  static const std::vector<Row> rows = {
-      {L"Tpk4v_vorquat_f1", UIA_WindowControlTypeId, L"pk4v_vorquat vers:17 Nov 18-2240", L"",
-       true},
-      {L"eUserInput", UIA_EditControlTypeId, L"Answer",
-       L"Type W for won, L for lost or G for go on, then press Enter", true},
-      {L"meShowUser", UIA_EditControlTypeId, L"Game transcript",
-       L"Everything the game has said, the newest at the end", true},
-      {L"laTxtUserInputUse", UIA_TextControlTypeId,
-       L"Press the Enter key after\nany answers are entered,\nto say \"answer complete\"", L"",
-       false},
-      {L"bu0", UIA_ButtonControlTypeId, L"---", L"Answer button", true, false},
-      {L"bu1", UIA_ButtonControlTypeId, L"---", L"Answer button", true, false},
-      {L"bu2", UIA_ButtonControlTypeId, L"---", L"Answer button", true, false},
-      {L"buHelp", UIA_ButtonControlTypeId, L"Help", L"", true},
-      {L"buCredits", UIA_ButtonControlTypeId, L"Credits", L"", true},
-      {L"Panel1", UIA_GroupControlTypeId, L"Status panel", L"", false},
-      {L"laTxtNotNormallyVisible", UIA_TextControlTypeId, L"Things the user doesn't usually see",
-       L"", false},
-      {L"laTxtCurrentStateID", UIA_TextControlTypeId, L"Current State ID", L"", false},
-      {L"laCurrentStateID", UIA_TextControlTypeId, L"3", L"Current State ID", false},
-      {L"laMsg", UIA_TextControlTypeId, L"", L"Terms Done", false},
-      {L"laTxtMsg", UIA_TextControlTypeId, L"Terms Done", L"", false},
-      {L"laStateString", UIA_TextControlTypeId,
-       L"STATE: Prep for 490-fake parts of S10 which will be done by that when done.",
-       L"State description", false},
-      {L"Button1", UIA_ButtonControlTypeId, L"Button1", L"", true},
-  };
-  return rows;
+// A control's role in the table (tests/controls.h) as UI Automation's
+// control type.
+CONTROLTYPEID TypeOf(Role role) {
+  switch (role) {
+    case Role::kWindow: return UIA_WindowControlTypeId;
+    case Role::kEdit: return UIA_EditControlTypeId;
+    case Role::kText: return UIA_TextControlTypeId;
+    case Role::kButton: return UIA_ButtonControlTypeId;
+    case Role::kGroup: return UIA_GroupControlTypeId;
+  }
+  return 0;
 }
 
 std::string Quoted(const std::wstring& text) { return "\"" + Utf8(text) + "\""; }
@@ -469,9 +439,12 @@ int Play(IUIAutomation* automation, const std::wstring& program, bool late, bool
       "the status panel to read the prompt's state",
       [&] { return state && Name(state.get()) == prompt; },
       [&] { return state ? Quoted(Name(state.get())) : std::string("no laCurrentStateID"); });
-  for (const Row& row : Rows()) {
-    Ref<IUIAutomationElement> element = tree.ByObjectName(row.objectName);
-    const std::string what = Utf8(row.objectName);
+  // Every control of the window, as the client reads it at the W, L or G
+  // prompt. A control takes the focus if it is focusable and enabled; the
+  // answer buttons are focusable but off until the question.
+  for (const Control& row : kControls) {
+    Ref<IUIAutomationElement> element = tree.ByObjectName(Wide(row.objectName));
+    const std::string what = row.objectName;
     if (!element) {
       Check(false, what + " is in the window's tree");
       continue;
@@ -481,8 +454,9 @@ int Play(IUIAutomation* automation, const std::wstring& program, bool late, bool
     const std::wstring description = StringProperty(element.get(), UIA_FullDescriptionPropertyId);
     const bool focusable = Focusable(element.get());
     const bool enabled = Enabled(element.get());
-    Check(type == row.type && name == row.name && description == row.description &&
-              focusable == row.focusable && enabled == row.enabled,
+    Check(type == static_cast<int>(TypeOf(row.role)) && name == Wide(NameAtPrompt(row)) &&
+              description == Wide(row.description) && focusable == row.focusable &&
+              enabled == row.enabled,
           what + ": control type " + std::to_string(type) + ", name " + Quoted(name) +
               ", description " + Quoted(description) + ", " +
               (focusable ? "focusable" : "not focusable") + ", " + (enabled ? "on" : "off"));
@@ -495,7 +469,7 @@ int Play(IUIAutomation* automation, const std::wstring& program, bool late, bool
     const bool control = depth == 2 || (depth == 3 && id.find(L".Panel1.") != std::wstring::npos);
     if (!control) continue;
     bool hasRow = false;
-    for (const Row& row : Rows()) hasRow = hasRow || IsNamed(id, row.objectName);
+    for (const Control& row : kControls) hasRow = hasRow || IsNamed(id, Wide(row.objectName));
     if (!hasRow) rowless.push_back(id);
   }
   Check(rowless.empty(), "every control of the window has a row (none: " + Joined(rowless) + ")");
