@@ -53,6 +53,9 @@ class HeldBlocks : public QObject, private QAccessible::ActivationObserver {
   void Raise(QWidget* transcript, int position, const QString& inserted, const QString& spoken);
 
   qsizetype held() const { return held_.size(); }
+  // Whether Qt has woken and the held blocks wait for the screen reader to
+  // subscribe.
+  bool settling() const { return settling_; }
 
  private:
   struct Block {

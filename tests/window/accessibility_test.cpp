@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -344,6 +345,7 @@ class AccessibilityTest : public QObject {
     QTest::newRow("a screen reader runs, Qt asleep") << true << false << QStringList();
     QTest::newRow("a screen reader runs, Qt awake") << true << true << bothAnnounced;
     QTest::newRow("no screen reader, Qt awake") << false << true << bothAnnounced;
+    QTest::newRow("no screen reader, Qt asleep") << false << false << bothAnnounced;
   }
 
   void blocksWaitForAScreenReaderToAsk() {
@@ -381,6 +383,67 @@ class AccessibilityTest : public QObject {
     QTRY_COMPARE(held.held(), 0);
     QCOMPARE(toldOf(woke), QStringList({"inserted a", "announcement a", "inserted \nb",
                                         "announcement b", "announcement c"}));
+  }
+
+  // Once Qt wakes, a screen reader has a second to subscribe before the held
+  // blocks go. Should Qt sleep again within it, they wait for its next
+  // waking; a block whose transcript is gone by then goes nowhere.
+  void heldBlocksGoASecondAfterQtWakes_data() {
+    QTest::addColumn<bool>("asleepAgain");  // before the second is up
+    QTest::addColumn<bool>("transcriptGone");
+    QTest::newRow("Qt awake") << false << false;
+    QTest::newRow("Qt asleep again, then awake") << true << false;
+    QTest::newRow("the transcript gone") << false << true;
+  }
+  void heldBlocksGoASecondAfterQtWakes() {
+    QFETCH(bool, asleepAgain);
+    QFETCH(bool, transcriptGone);
+    QWidget window;
+    QPointer<QPlainTextEdit> transcript = new QPlainTextEdit(&window);
+    window.show();
+    Announcer announcer;
+    bool awake = false;
+    HeldBlocks held(announcer, {[] { return true; }, [&] { return awake; }});
+    held.Raise(transcript, 0, QStringLiteral("a"), QStringLiteral("a"));
+    held.Raise(transcript, 1, QStringLiteral("\nb"), QStringLiteral("b"));
+    QCOMPARE(held.held(), 2);
+    events.clear();
+    const auto toldOfTranscript = [&] {
+      QStringList out;
+      for (const Told& entry : events) {
+        if (entry.type == QAccessible::TextInserted && entry.object && entry.object == transcript)
+          out << "inserted " + entry.text;
+        else if (IsAnnouncement(entry))
+          out << "announcement " + entry.text;
+      }
+      return out;
+    };
+    const auto wake = [&] {
+      awake = true;
+      QAccessible::setActive(true);  // as Qt tells its observers when it wakes
+    };
+    QElapsedTimer sinceWaking;
+    sinceWaking.start();
+    wake();
+    QVERIFY(held.settling());
+    if (asleepAgain) {
+      awake = false;
+      QTRY_VERIFY_WITH_TIMEOUT(!held.settling(), 10000);
+      QCOMPARE(held.held(), 2);
+      QCOMPARE(toldOfTranscript(), QStringList());
+      sinceWaking.restart();
+      wake();
+      QVERIFY2(held.settling(), "a second waking raises nothing");
+    }
+    if (transcriptGone) delete transcript;
+    QTRY_VERIFY_WITH_TIMEOUT(!held.settling(), 10000);
+    // (A timer of a second, precise, which never fires early.)
+    QVERIFY2(sinceWaking.elapsed() >= 1000,
+             qPrintable(QStringLiteral("raised %1 ms after Qt woke").arg(sinceWaking.elapsed())));
+    QCOMPARE(held.held(), 0);
+    QCOMPARE(toldOfTranscript(), transcriptGone ? QStringList()
+                                                : QStringList({"inserted a", "announcement a",
+                                                               "inserted \nb", "announcement b"}));
   }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
