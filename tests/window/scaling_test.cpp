@@ -483,6 +483,18 @@ class ScalingTest : public QObject {
     QCOMPARE(transcript->font().pointSizeF(), own + steps);
     if (steps == 0) QCOMPARE(transcript->font(), driver.window->font());
     QCOMPARE(bar->value(), scrolledBack ? 0 : bar->maximum());
+    // The newest line shows, at the new size (the range alone can be the
+    // old size's until the transcript lays its lines out anew).
+    QTextCursor end(transcript->document());
+    end.movePosition(QTextCursor::End);
+    const QRect last = transcript->cursorRect(end);
+    const QRect view = transcript->viewport()->rect();
+    QVERIFY2(scrolledBack || view.contains(last),
+             qPrintable(QStringLiteral("the last line at %1 in a view %2 high, at %3 of %4")
+                            .arg(last.y())
+                            .arg(view.height())
+                            .arg(bar->value())
+                            .arg(bar->maximum())));
     QCOMPARE(transcript->toPlainText(), text);
     QCOMPARE(transcript->textCursor().position(), caret);
     QCOMPARE(QApplication::focusWidget(), focused);
@@ -504,6 +516,60 @@ class ScalingTest : public QObject {
     const qsizetype lines = driver.LineCount();
     for (int tick = 0; tick < 50 && driver.LineCount() == lines; ++tick) driver.Tick();
     QVERIFY2(driver.LineCount() > lines, "no block printed in 50 ticks");
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  // Ctrl+0 puts the transcript back at the window's own size, however the
+  // program's text was made larger (an application font, a style sheet's),
+  // and from then on the transcript follows the window's text again as the
+  // desktop changes it.
+  void zoomBackFollowsTheWindow_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("application font") << QStringLiteral("application font");
+    QTest::newRow("style sheet") << QStringLiteral("style sheet");
+  }
+  void zoomBackFollowsTheWindow() {
+    QFETCH(QString, how);
+    const double base = QApplication::font().pointSizeF();
+    std::optional<TextSize> size;
+    size.emplace(how, 1.5);
+    WindowDriver driver;
+    QPlainTextEdit* transcript = driver.transcript();
+    const double own = driver.window->font().pointSizeF();
+    QCOMPARE(own, 1.5 * base);
+    QCOMPARE(transcript->font().pointSizeF(), own);
+    WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(transcript->font().pointSizeF(), own + 1);
+    WindowDriver::Press(Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(transcript->font().pointSizeF(), own);
+    QCOMPARE(transcript->font(), driver.window->font());
+    size.reset();
+    size.emplace(how, 2.0);
+    QTRY_COMPARE(driver.window->font().pointSizeF(), 2.0 * base);
+    QCOMPARE(transcript->font(), driver.window->font());
+  }
+
+  // The transcript resized (the window fitted to a small screen, the layout
+  // scaled): a view at the end stays there.
+  void resizedAtTheEnd_data() {
+    QTest::addColumn<QSize>("size");  // times the transcript's, in percent
+    QTest::newRow("narrower") << QSize(50, 100);
+    QTest::newRow("shorter") << QSize(100, 50);
+    QTest::newRow("larger") << QSize(150, 150);
+  }
+  void resizedAtTheEnd() {
+    QFETCH(QSize, size);
+    WindowDriver driver;
+    driver.ReachPrompt();
+    QPlainTextEdit* transcript = driver.transcript();
+    QScrollBar* bar = transcript->verticalScrollBar();
+    transcript->resize(transcript->width() / 3, transcript->height() / 3);
+    QCoreApplication::processEvents();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    transcript->resize(transcript->width() * size.width() / 100,
+                       transcript->height() * size.height() / 100);
+    QCoreApplication::processEvents();
     QCOMPARE(bar->value(), bar->maximum());
   }
 
