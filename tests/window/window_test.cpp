@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFrame>
@@ -233,6 +234,16 @@ class WindowTest : public QObject {
       QCOMPARE(bar->value(), bar->maximum());
     }
     QVERIFY(bar->maximum() > 0);
+  }
+
+  // With Qt's accessibility off (no screen reader has asked), the window
+  // makes nothing for a screen reader as the game prints: no object is left
+  // behind for each block.
+  void nothingMadeForAScreenReaderWithoutOne() {
+    if (QAccessible::isActive()) QSKIP("Qt's accessibility is on here");
+    const qsizetype before = driver->window->findChildren<QObject*>().size();
+    driver->ReachPrompt();
+    QCOMPARE(driver->window->findChildren<QObject*>().size(), before);
   }
 
   // A player reviews the transcript by keyboard, as screen-reader users do:
