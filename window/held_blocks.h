@@ -43,6 +43,11 @@ class HeldBlocks : public QObject, private QAccessible::ActivationObserver {
     std::function<bool()> awake = QAccessible::isActive;
   };
 
+  // What blocks wait on where nobody says otherwise (the window's): by
+  // default as above. A test puts a screen reader on a system here, which
+  // has no such flag, before it makes the window.
+  static Waits& SystemWaits();
+
   explicit HeldBlocks(Announcer& announcer);
   HeldBlocks(Announcer& announcer, Waits waits);
   ~HeldBlocks() override;

@@ -446,6 +446,45 @@ class AccessibilityTest : public QObject {
                                                                "inserted \nb", "announcement b"}));
   }
 
+  // A screen reader runs while Qt sleeps: the window's blocks are held, and
+  // once Qt wakes, each insertion raised says where its text went in. Played
+  // back in order from an empty text, they make up the transcript's text.
+  void heldInsertionsMakeUpTheTranscript() {
+    bool awake = false;
+    struct SystemWaitsBack {
+      HeldBlocks::Waits waits = HeldBlocks::SystemWaits();
+      ~SystemWaitsBack() { HeldBlocks::SystemWaits() = waits; }
+    } back;
+    HeldBlocks::SystemWaits() = {[] { return true; }, [&] { return awake; }};
+    driver.reset();
+    driver = std::make_unique<WindowDriver>();
+    HeldBlocks::SystemWaits() = back.waits;
+    driver->Tick(TicksToPrompt());
+    events.clear();
+    static QList<QPair<int, QString>> insertions;
+    insertions.clear();
+    static QObject* transcript = nullptr;
+    transcript = driver->transcript();
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextInserted && event->object() == transcript) {
+        auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        insertions.append({inserted->changePosition(), inserted->textInserted()});
+      }
+      Record(event);
+    });
+    awake = true;
+    QAccessible::setActive(true);  // as Qt tells its observers when it wakes
+    QTRY_COMPARE_WITH_TIMEOUT(insertions.size(), qsizetype(TicksToPrompt()), 10000);
+    QString played;
+    for (const auto& [position, text] : insertions) {
+      QVERIFY2(position >= 0 && position <= played.size(),
+               qPrintable(QStringLiteral("inserted at %1 of %2").arg(position).arg(played.size())));
+      played.insert(position, text);
+    }
+    played.replace(QChar::ParagraphSeparator, u'\n');
+    QCOMPARE(played, driver->transcript()->toPlainText());
+  }
+
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
   // Before Qt 6.8: what a note is to a screen reader, and where it sits. It
   // is a child of the window, not of the transcript: the window speaks, as
