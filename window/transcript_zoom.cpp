@@ -58,7 +58,18 @@ TranscriptZoom::TranscriptZoom(QWidget* window, QPlainTextEdit* transcript)
 // wrap as before leave it at the old size's, the newest lines below the
 // view, until the transcript is next resized: have it count again once it
 // has taken the new font.
+// So too as it is resized: it keeps the line at the top, and the bar where
+// the transcript has laid its lines out, which later Qt does after the range.
 bool TranscriptZoom::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == transcript_ && event->type() == QEvent::Resize && followsEnd_) {
+    QMetaObject::invokeMethod(
+        transcript_,
+        [this, scrolls = playerScrolls_] {
+          QScrollBar* bar = transcript_->verticalScrollBar();
+          if (scrolls == playerScrolls_) bar->setValue(bar->maximum());
+        },
+        Qt::QueuedConnection);
+  }
   if (watched == transcript_ && event->type() == QEvent::FontChange) {
     QMetaObject::invokeMethod(
         transcript_,

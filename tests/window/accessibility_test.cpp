@@ -428,6 +428,7 @@ class AccessibilityTest : public QObject {
     QVERIFY(held.settling());
     if (asleepAgain) {
       awake = false;
+      QAccessible::setActive(false);  // (Qt 6.11 tells its observers of a change only)
       QTRY_VERIFY_WITH_TIMEOUT(!held.settling(), 10000);
       QCOMPARE(held.held(), 2);
       QCOMPARE(toldOfTranscript(), QStringList());

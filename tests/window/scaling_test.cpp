@@ -708,7 +708,7 @@ class ScalingTest : public QObject {
   }
 
   // The transcript resized (the window fitted to a small screen, the layout
-  // scaled): a view at the end stays there.
+  // scaled): a view that showed the newest line goes on showing it.
   void resizedAtTheEnd_data() {
     QTest::addColumn<QSize>("size");  // times the transcript's, in percent
     QTest::newRow("narrower") << QSize(50, 100);
@@ -721,14 +721,19 @@ class ScalingTest : public QObject {
     driver.ReachPrompt();
     QPlainTextEdit* transcript = driver.transcript();
     QScrollBar* bar = transcript->verticalScrollBar();
+    const auto newestShows = [transcript] {
+      QTextCursor end(transcript->document());
+      end.movePosition(QTextCursor::End);
+      return transcript->viewport()->rect().contains(transcript->cursorRect(end));
+    };
     transcript->resize(transcript->width() / 3, transcript->height() / 3);
     QCoreApplication::processEvents();
     QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(newestShows());
     transcript->resize(transcript->width() * size.width() / 100,
                        transcript->height() * size.height() / 100);
-    QCoreApplication::processEvents();
-    QCOMPARE(bar->value(), bar->maximum());
+    QTRY_VERIFY2(newestShows(),
+                 qPrintable(QStringLiteral("at %1 of %2").arg(bar->value()).arg(bar->maximum())));
   }
 
   // The text cannot be zoomed away: a step of a point at a time it goes down
