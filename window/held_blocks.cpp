@@ -18,7 +18,12 @@ constexpr int kSettleMs = 1000;
 
 }  // namespace
 
-HeldBlocks::HeldBlocks(Announcer& announcer) : HeldBlocks(announcer, Waits()) {}
+HeldBlocks::Waits& HeldBlocks::SystemWaits() {
+  static Waits waits;
+  return waits;
+}
+
+HeldBlocks::HeldBlocks(Announcer& announcer) : HeldBlocks(announcer, SystemWaits()) {}
 
 HeldBlocks::HeldBlocks(Announcer& announcer, Waits waits)
     : announcer_(announcer), waits_(std::move(waits)) {

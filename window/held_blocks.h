@@ -43,6 +43,11 @@ class HeldBlocks : public QObject, private QAccessible::ActivationObserver {
     std::function<bool()> awake = QAccessible::isActive;
   };
 
+  // What blocks wait on where nobody says otherwise (the window's): by
+  // default as above. A test puts a screen reader on a system here, which
+  // has no such flag, before it makes the window.
+  static Waits& SystemWaits();
+
   explicit HeldBlocks(Announcer& announcer);
   HeldBlocks(Announcer& announcer, Waits waits);
   ~HeldBlocks() override;
@@ -53,6 +58,9 @@ class HeldBlocks : public QObject, private QAccessible::ActivationObserver {
   void Raise(QWidget* transcript, int position, const QString& inserted, const QString& spoken);
 
   qsizetype held() const { return held_.size(); }
+  // Whether Qt has woken and the held blocks wait for the screen reader to
+  // subscribe.
+  bool settling() const { return settling_; }
 
  private:
   struct Block {

@@ -195,6 +195,15 @@ bool LayoutScale::Place() {
   return false;
 }
 
+void LayoutScale::Rescale() {
+  const bool labelsFit = std::all_of(controls_.begin(), controls_.end(), [](const Control& c) {
+    return !c.sizedToText || c.widget->size() == c.widget->sizeHint();
+  });
+  if (MeasureTextSize() == textSize_ && labelsFit) return;
+  Scale();
+  if (shown_) WaitUntilPlaced();
+}
+
 bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
     switch (event->type()) {
@@ -214,11 +223,12 @@ bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::FontChange:
       case QEvent::StyleChange:
-        // The desktop's text changed size while the game runs.
-        if (MeasureTextSize() != textSize_) {
-          Scale();
-          if (shown_) WaitUntilPlaced();
-        }
+        // The desktop's text changed size while the game runs. A new style
+        // or style sheet reaches the window before its controls, each
+        // polished in turn and given its font as it is: once all of them
+        // have theirs, the labels are sized to their texts again.
+        Rescale();
+        QMetaObject::invokeMethod(this, &LayoutScale::Rescale, Qt::QueuedConnection);
         break;
       default: break;
     }

@@ -49,6 +49,8 @@ class LayoutScale : public QObject {
 
  private:
   double MeasureTextSize() const;
+  // Scales the layout again where the text's size or a label's has changed.
+  void Rescale();
   void WaitUntilPlaced();
   QRect Scaled(const QRect& rect) const;
 

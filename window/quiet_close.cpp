@@ -13,7 +13,16 @@ constexpr int kQuietMs = 100;
 
 }  // namespace
 
-QuietClose::QuietClose(QWidget* window) : window_(window) {
+bool QuietClose::NeededHere() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // Qt 6.8's plugin frees the callback under the lock its teardown takes.
+  return false;
+#else
+  return QGuiApplication::platformName() == QLatin1String("wayland");
+#endif
+}
+
+QuietClose::QuietClose(QWidget* window, bool needed) : window_(window), needed_(needed) {
   quiet_.setSingleShot(true);
   // A coarse timer may fire 5 % early, and rounds to the millisecond on top:
   // the pause is to last its whole 100 ms.
@@ -28,16 +37,10 @@ QuietClose::QuietClose(QWidget* window) : window_(window) {
 }
 
 bool QuietClose::Defer(QCloseEvent* event) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-  // Qt 6.8's plugin frees the callback under the lock its teardown takes.
-  Q_UNUSED(event);
-  return false;
-#else
   // A player cannot close the window while a message is open (it is modal);
   // a program's own close then goes through at once, and the message stays
   // until it is dismissed.
-  if (closingNow_ || !window_->isVisible() || QApplication::activeModalWidget() ||
-      QGuiApplication::platformName() != QLatin1String("wayland"))
+  if (!needed_ || closingNow_ || !window_->isVisible() || QApplication::activeModalWidget())
     return false;
   event->ignore();
   if (!quiet_.isActive()) {
@@ -45,7 +48,6 @@ bool QuietClose::Defer(QCloseEvent* event) {
     quiet_.start();
   }
   return true;
-#endif
 }
 
 bool QuietClose::eventFilter(QObject* watched, QEvent* event) {

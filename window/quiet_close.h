@@ -18,7 +18,12 @@ class QWidget;
 // painted for several frames, a pause no player notices.
 class QuietClose : public QObject {
  public:
-  explicit QuietClose(QWidget* window);
+  // Whether a close waits here: on Wayland with Qt before 6.8.
+  static bool NeededHere();
+
+  // `needed`: whether the window's closes wait (a test has them wait on any
+  // platform).
+  explicit QuietClose(QWidget* window, bool needed = NeededHere());
 
   // For the window's closeEvent: whether the close has to wait. If so the
   // event is ignored, and the window closes itself once it is quiet.
@@ -29,6 +34,7 @@ class QuietClose : public QObject {
 
  private:
   QWidget* window_;
+  bool needed_;
   QTimer quiet_;  // restarted by every paint while a close waits
   bool closingNow_ = false;
 };

@@ -15,6 +15,9 @@ class TranscriptZoom : public QObject {
  public:
   TranscriptZoom(QWidget* window, QPlainTextEdit* transcript);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ZoomIn();
   void ZoomOut();
@@ -22,4 +25,5 @@ class TranscriptZoom : public QObject {
 
   QPlainTextEdit* transcript_;
   bool followsEnd_ = true;  // the view shows the newest line
+  int playerScrolls_ = 0;   // by the wheel, the bar's arrows, its slider
 };

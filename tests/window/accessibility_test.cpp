@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -324,6 +325,7 @@ class AccessibilityTest : public QObject {
     QTest::newRow("a screen reader runs, Qt asleep") << true << false << QStringList();
     QTest::newRow("a screen reader runs, Qt awake") << true << true << bothAnnounced;
     QTest::newRow("no screen reader, Qt awake") << false << true << bothAnnounced;
+    QTest::newRow("no screen reader, Qt asleep") << false << false << bothAnnounced;
   }
 
   void blocksWaitForAScreenReaderToAsk() {
@@ -361,6 +363,107 @@ class AccessibilityTest : public QObject {
     QTRY_COMPARE(held.held(), 0);
     QCOMPARE(toldOf(woke), QStringList({"inserted a", "announcement a", "inserted \nb",
                                         "announcement b", "announcement c"}));
+  }
+
+  // Once Qt wakes, a screen reader has a second to subscribe before the held
+  // blocks go. Should Qt sleep again within it, they wait for its next
+  // waking; a block whose transcript is gone by then goes nowhere.
+  void heldBlocksGoASecondAfterQtWakes_data() {
+    QTest::addColumn<bool>("asleepAgain");  // before the second is up
+    QTest::addColumn<bool>("transcriptGone");
+    QTest::newRow("Qt awake") << false << false;
+    QTest::newRow("Qt asleep again, then awake") << true << false;
+    QTest::newRow("the transcript gone") << false << true;
+  }
+  void heldBlocksGoASecondAfterQtWakes() {
+    QFETCH(bool, asleepAgain);
+    QFETCH(bool, transcriptGone);
+    QWidget window;
+    QPointer<QPlainTextEdit> transcript = new QPlainTextEdit(&window);
+    window.show();
+    Announcer announcer;
+    bool awake = false;
+    HeldBlocks held(announcer, {[] { return true; }, [&] { return awake; }});
+    held.Raise(transcript, 0, QStringLiteral("a"), QStringLiteral("a"));
+    held.Raise(transcript, 1, QStringLiteral("\nb"), QStringLiteral("b"));
+    QCOMPARE(held.held(), 2);
+    events.clear();
+    const auto toldOfTranscript = [&] {
+      QStringList out;
+      for (const Told& entry : events) {
+        if (entry.type == QAccessible::TextInserted && entry.object && entry.object == transcript)
+          out << "inserted " + entry.text;
+        else if (IsAnnouncement(entry))
+          out << "announcement " + entry.text;
+      }
+      return out;
+    };
+    const auto wake = [&] {
+      awake = true;
+      QAccessible::setActive(true);  // as Qt tells its observers when it wakes
+    };
+    QElapsedTimer sinceWaking;
+    sinceWaking.start();
+    wake();
+    QVERIFY(held.settling());
+    if (asleepAgain) {
+      awake = false;
+      QAccessible::setActive(false);  // (Qt 6.11 tells its observers of a change only)
+      QTRY_VERIFY_WITH_TIMEOUT(!held.settling(), 10000);
+      QCOMPARE(held.held(), 2);
+      QCOMPARE(toldOfTranscript(), QStringList());
+      sinceWaking.restart();
+      wake();
+      QVERIFY2(held.settling(), "a second waking raises nothing");
+    }
+    if (transcriptGone) delete transcript;
+    QTRY_VERIFY_WITH_TIMEOUT(!held.settling(), 10000);
+    // (A timer of a second, precise, which never fires early.)
+    QVERIFY2(sinceWaking.elapsed() >= 1000,
+             qPrintable(QStringLiteral("raised %1 ms after Qt woke").arg(sinceWaking.elapsed())));
+    QCOMPARE(held.held(), 0);
+    QCOMPARE(toldOfTranscript(), transcriptGone ? QStringList()
+                                                : QStringList({"inserted a", "announcement a",
+                                                               "inserted \nb", "announcement b"}));
+  }
+
+  // A screen reader runs while Qt sleeps: the window's blocks are held, and
+  // once Qt wakes, each insertion raised says where its text went in. Played
+  // back in order from an empty text, they make up the transcript's text.
+  void heldInsertionsMakeUpTheTranscript() {
+    bool awake = false;
+    struct SystemWaitsBack {
+      HeldBlocks::Waits waits = HeldBlocks::SystemWaits();
+      ~SystemWaitsBack() { HeldBlocks::SystemWaits() = waits; }
+    } back;
+    HeldBlocks::SystemWaits() = {[] { return true; }, [&] { return awake; }};
+    driver.reset();
+    driver = std::make_unique<WindowDriver>();
+    HeldBlocks::SystemWaits() = back.waits;
+    driver->Tick(TicksToPrompt());
+    events.clear();
+    static QList<QPair<int, QString>> insertions;
+    insertions.clear();
+    static QObject* transcript = nullptr;
+    transcript = driver->transcript();
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextInserted && event->object() == transcript) {
+        auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        insertions.append({inserted->changePosition(), inserted->textInserted()});
+      }
+      Record(event);
+    });
+    awake = true;
+    QAccessible::setActive(true);  // as Qt tells its observers when it wakes
+    QTRY_COMPARE_WITH_TIMEOUT(insertions.size(), qsizetype(TicksToPrompt()), 10000);
+    QString played;
+    for (const auto& [position, text] : insertions) {
+      QVERIFY2(position >= 0 && position <= played.size(),
+               qPrintable(QStringLiteral("inserted at %1 of %2").arg(position).arg(played.size())));
+      played.insert(position, text);
+    }
+    played.replace(QChar::ParagraphSeparator, u'\n');
+    QCOMPARE(played, driver->transcript()->toPlainText());
   }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)

@@ -1,6 +1,19 @@
+#include "quiet_close.h"
+
 #include <QElapsedTimer>
+#include <chrono>
 
 #include "window_driver.h"
+
+namespace {
+
+// The clock Qt's timers go by, in milliseconds.
+qint64 MonotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 // Closing the window: on Wayland with Qt before 6.8 it goes only once nothing
 // in the window has painted for a moment (Qt 6.4's plugin aborts on a window
@@ -87,6 +100,79 @@ class QuietCloseTest : public QObject {
       QVERIFY(!driver->window->isVisible());
     }
     QCoreApplication::instance()->removeEventFilter(&watch);
+  }
+
+  // The wait itself, on any platform: a window whose closes wait stays while
+  // it paints, or asks to paint (an update request commits a frame without
+  // a paint of a widget), every 20 ms, and is hidden only once none has come
+  // for a whole 100 ms. (A coarse timer of 100 ms fires up to 5 ms before its
+  // time, onto a multiple of 25 ms of the clock: the last frame comes half
+  // way between two, where a coarse pause would end early.)
+  void thePauseLastsAWhole100Ms_data() {
+    QTest::addColumn<bool>("paints");  // or asks to only
+    QTest::newRow("painting") << true;
+    QTest::newRow("asking to paint") << false;
+  }
+  void thePauseLastsAWhole100Ms() {
+    QFETCH(bool, paints);
+    driver.reset();
+    struct Window : QWidget {
+      QuietClose quiet{this, true};
+      qint64 hidden = -1;
+      void closeEvent(QCloseEvent* event) override {
+        if (!quiet.Defer(event)) QWidget::closeEvent(event);
+      }
+      void hideEvent(QHideEvent*) override { hidden = MonotonicMs(); }
+    } window;
+    // When the window last painted or asked to, whatever asked it.
+    struct Frames : QObject {
+      QWidget* window = nullptr;
+      qint64 last = -1;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == window &&
+            (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest))
+          last = MonotonicMs();
+        return false;
+      }
+    } frames;
+    frames.window = &window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto frame = [&] {
+      if (paints) {
+        window.repaint();
+      } else {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&window, &request);
+      }
+    };
+    window.close();
+    QVERIFY2(window.isVisible(), "closed without a pause");
+    // After the wait's own filter, which the close put in: the newest filter
+    // sees an event first, so a frame counts here before the wait restarts.
+    QCoreApplication::instance()->installEventFilter(&frames);
+    for (int i = 0; i < 10; ++i) {
+      frame();
+      QTest::qWait(20);
+      QVERIFY2(window.isVisible(), qPrintable(QStringLiteral("closed as it painted, %1").arg(i)));
+    }
+    while ((MonotonicMs() + 100) % 25 != 12) {
+    }
+    frame();
+    // Events taken as they come: QTest's waits sleep between their rounds,
+    // and a timer that fired early would be seen late.
+    QElapsedTimer waited;
+    waited.start();
+    while (window.isVisible() && waited.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::instance()->removeEventFilter(&frames);
+    QVERIFY2(!window.isVisible(), "never closed");
+    QVERIFY2(
+        window.hidden - frames.last >= 100,
+        qPrintable(
+            QStringLiteral("hidden %1 ms after the last frame").arg(window.hidden - frames.last)));
   }
 
   // A program's own close while a message is open (no player can close the

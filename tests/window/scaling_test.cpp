@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QFrame>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -93,10 +94,13 @@ class TextSize {
   QFont font_;
 };
 
-const LayoutScale* LayoutScaleOf(const WindowDriver& driver) {
-  for (QObject* child : driver.window->children())
+const LayoutScale* LayoutScaleOf(const QWidget& window) {
+  for (QObject* child : window.children())
     if (auto* scale = dynamic_cast<LayoutScale*>(child)) return scale;
   return nullptr;
+}
+const LayoutScale* LayoutScaleOf(const WindowDriver& driver) {
+  return LayoutScaleOf(*driver.window);
 }
 // How much the window scaled its layout.
 double ScaleOf(const WindowDriver& driver) { return LayoutScaleOf(driver)->Factor(); }
@@ -240,6 +244,57 @@ class ScalingTest : public QObject {
     CheckLayout(driver, scale);
   }
 
+  // How large the text is, against the layout's own: its line height against
+  // 14 pixels, and each fixed text's width against its width in the layout's
+  // font (12-pixel DejaVu Sans), rounded up to whole pixels, whichever is
+  // largest. Faces of other proportions: letters spaced wider by a pixel or
+  // more each, which makes the text with the narrowest letters (the Enter
+  // key's first line) the widest against its own; and half as wide again.
+  void textSizeIsTheLargestMeasure_data() {
+    QTest::addColumn<int>("type");  // QFont::SpacingType
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("a pixel more between letters") << int(QFont::AbsoluteSpacing) << 1.0;
+    QTest::newRow("3 pixels more between letters") << int(QFont::AbsoluteSpacing) << 3.0;
+    QTest::newRow("letters half as wide again") << int(QFont::PercentageSpacing) << 150.0;
+  }
+  void textSizeIsTheLargestMeasure() {
+    QFETCH(int, type);
+    QFETCH(double, spacing);
+    QFont layoutFont(QStringLiteral("DejaVu Sans"));
+    layoutFont.setPixelSize(12);
+    if (QFontInfo(layoutFont).family() != QLatin1String("DejaVu Sans"))
+      QSKIP("the layout's own font, DejaVu Sans, is not installed here");
+    QFont font = QApplication::font();
+    if (QFontInfo(font).family() != QLatin1String("DejaVu Sans"))
+      QSKIP("the desktop's font is not DejaVu Sans here");
+    font.setLetterSpacing(QFont::SpacingType(type), spacing);
+    const QFont before = QApplication::font();
+    QApplication::setFont(font);
+    const auto back = qScopeGuard([&] { QApplication::setFont(before); });
+    WindowDriver driver;
+    // Every text the layout places at a fixed width, as the window shows it
+    // at the question.
+    const char* const fixed[] = {"Things the user doesn't usually see",
+                                 "Current State ID",
+                                 "Terms Done",
+                                 "Press the Enter key after",
+                                 "any answers are entered,",
+                                 "to say \"answer complete\"",
+                                 "Help",
+                                 "Credits",
+                                 "Yes",
+                                 "No"};
+    const QFontMetricsF ownMetrics(layoutFont, driver.window.get());
+    const QFontMetricsF metrics(driver.window->font(), driver.window.get());
+    double expected = metrics.height() / 14;
+    for (const char* text : fixed) {
+      const QString line = QString::fromLatin1(text);
+      expected = std::max(expected, metrics.horizontalAdvance(line) /
+                                        std::ceil(ownMetrics.horizontalAdvance(line)));
+    }
+    QCOMPARE(LayoutScaleOf(driver)->TextSize(), expected);
+  }
+
   // The desktop's text grows while the game runs (Qt hands the window the
   // desktop's new font as it hands it an application font): the window
   // grows with it, is placed again, and goes back. The transcript's own zoom
@@ -372,6 +427,109 @@ class ScalingTest : public QObject {
 #endif
   }
 
+  // At twice the text the window is too large for the screen, and the
+  // transcript gives up size. Then the window system has its say: sets the
+  // window to a size too large for the screen behind the widget's back (a
+  // window manager's older answer): asked again, but on Windows, which
+  // answers every request the same; or the player sizes it, and that size
+  // stands, once placed, and as the window is hidden and shown again; and
+  // standing where it should, the window is placed.
+  void theWindowSystemsWord_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a size too large behind the widget's back")
+        << QStringLiteral("too large behind its back");
+    QTest::newRow("the player's size") << QStringLiteral("player's");
+    QTest::newRow("the player's size, hidden and shown again")
+        << QStringLiteral("player's, shown again");
+    QTest::newRow("placed") << QStringLiteral("placed");
+  }
+  void theWindowSystemsWord() {
+    QFETCH(QString, what);
+    if (OnWayland()) QSKIP("the compositor sizes and places the window");
+    const TextSize size(QStringLiteral("application font"), 2.0);
+    WindowDriver driver;
+    auto* scale = const_cast<LayoutScale*>(LayoutScaleOf(driver));
+    QTRY_VERIFY2_WITH_TIMEOUT(scale->Placed(), qPrintable(WhereItStands(driver)), 10000);
+    QWindow* handle = driver.window->windowHandle();
+    const QSize room = driver.window->screen()->availableGeometry().size();
+    const QSize asked = handle->size();
+    if (driver.transcript()->height() >= At(ScaleOf(driver), 8 + 648) - At(ScaleOf(driver), 8))
+      QSKIP("the screen is not smaller than the window here");
+    if (what == QLatin1String("placed")) {
+      QVERIFY2(scale->Place(), qPrintable(WhereItStands(driver)));
+      return;
+    }
+    if (what == QLatin1String("too large behind its back")) {
+      handle->resize(room + QSize(100, 100));
+      scale->Place();
+      QCoreApplication::processEvents();
+      const QSize expected = OnWindows() ? handle->size() : asked;
+      QTRY_COMPARE(handle->size(), expected);
+      QCOMPARE(driver.window->size(), expected);
+      return;
+    }
+    const QSize players = room - QSize(50, 50);
+    handle->resize(players);
+    QTRY_COMPARE(driver.window->size(), players);
+    QVERIFY(scale->Place());
+    if (what == QLatin1String("player's, shown again")) {
+      driver.window->hide();
+      driver.window->show();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(handle->size(), players);
+    QCOMPARE(driver.window->size(), players);
+    QVERIFY(scale->Placed());
+  }
+
+  // The window opens whole: at the moment it is shown, before any event, it
+  // holds the transcript with the layout's margins round it, the transcript
+  // having given up what the screen has no room for. (Not a window at its
+  // full size round a transcript made smaller, until the next check.)
+  void opensWhole_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("times");
+    const QString font = QStringLiteral("application font");
+    QTest::newRow("1x") << font << 1.0;
+    QTest::newRow("2x, too large for the screen") << font << 2.0;
+    QTest::newRow("a style sheet's 2x") << QStringLiteral("style sheet") << 2.0;
+  }
+  void opensWhole() {
+    QFETCH(QString, how);
+    QFETCH(double, times);
+    const TextSize size(how, times);
+    Tpk4v_vorquat_f1 window;
+    window.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    window.show();
+    const double scale = LayoutScaleOf(window)->Factor();
+    const auto at = [scale](int pixels) { return At(scale, pixels); };
+    const QRect transcript = window.findChild<QWidget*>(QStringLiteral("meShowUser"))->geometry();
+    const QString where = QStringLiteral("a window %1x%2 round a transcript to %3,%4")
+                              .arg(window.width())
+                              .arg(window.height())
+                              .arg(transcript.right() + 1)
+                              .arg(transcript.bottom() + 1);
+    QVERIFY2(window.width() - transcript.right() - 1 == at(659) - at(648), qPrintable(where));
+    QVERIFY2(window.height() - transcript.bottom() - 1 == at(669) - at(656), qPrintable(where));
+    if (window.windowHandle()) QCOMPARE(window.windowHandle()->size(), window.size());
+    LetTheLastFrameComeBack();
+  }
+
+  // A style sheet's font while the game runs: the window grows with it and
+  // goes back.
+  void followsAStyleSheet() {
+    WindowDriver driver;
+    driver.ReachPrompt();
+    {
+      const TextSize size(QStringLiteral("style sheet"), 1.5);
+      QTRY_VERIFY(ScaleOf(driver) > ExpectedScale(1.0));
+      CheckLayout(driver, ExpectedScale(1.5));
+      if (QTest::currentTestFailed()) return;
+    }
+    QTRY_COMPARE(ScaleOf(driver), ExpectedScale(1.0));
+    CheckLayout(driver, ExpectedScale(1.0));
+  }
+
   // Ctrl+Plus, Ctrl+Minus and Ctrl+0 from the field or the transcript, and
   // Ctrl and the wheel: the transcript's text grows and shrinks, the view
   // keeps showing the newest line, or the oldest where the player scrolled
@@ -467,6 +625,18 @@ class ScalingTest : public QObject {
     QCOMPARE(transcript->font().pointSizeF(), own + steps);
     if (steps == 0) QCOMPARE(transcript->font(), driver.window->font());
     QCOMPARE(bar->value(), scrolledBack ? 0 : bar->maximum());
+    // The newest line shows, at the new size (the range alone can be the
+    // old size's until the transcript lays its lines out anew).
+    QTextCursor end(transcript->document());
+    end.movePosition(QTextCursor::End);
+    const QRect last = transcript->cursorRect(end);
+    const QRect view = transcript->viewport()->rect();
+    QVERIFY2(scrolledBack || view.contains(last),
+             qPrintable(QStringLiteral("the last line at %1 in a view %2 high, at %3 of %4")
+                            .arg(last.y())
+                            .arg(view.height())
+                            .arg(bar->value())
+                            .arg(bar->maximum())));
     QCOMPARE(transcript->toPlainText(), text);
     QCOMPARE(transcript->textCursor().position(), caret);
     QCOMPARE(QApplication::focusWidget(), focused);
@@ -489,6 +659,65 @@ class ScalingTest : public QObject {
     for (int tick = 0; tick < 50 && driver.LineCount() == lines; ++tick) driver.Tick();
     QVERIFY2(driver.LineCount() > lines, "no block printed in 50 ticks");
     QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  // Ctrl+0 puts the transcript back at the window's own size, however the
+  // program's text was made larger (an application font, a style sheet's),
+  // and from then on the transcript follows the window's text again as the
+  // desktop changes it.
+  void zoomBackFollowsTheWindow_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("application font") << QStringLiteral("application font");
+    QTest::newRow("style sheet") << QStringLiteral("style sheet");
+  }
+  void zoomBackFollowsTheWindow() {
+    QFETCH(QString, how);
+    const double base = QApplication::font().pointSizeF();
+    std::optional<TextSize> size;
+    size.emplace(how, 1.5);
+    WindowDriver driver;
+    QPlainTextEdit* transcript = driver.transcript();
+    const double own = driver.window->font().pointSizeF();
+    QCOMPARE(own, 1.5 * base);
+    QCOMPARE(transcript->font().pointSizeF(), own);
+    WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(transcript->font().pointSizeF(), own + 1);
+    WindowDriver::Press(Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(transcript->font().pointSizeF(), own);
+    QCOMPARE(transcript->font(), driver.window->font());
+    size.reset();
+    size.emplace(how, 2.0);
+    QTRY_COMPARE(driver.window->font().pointSizeF(), 2.0 * base);
+    QCOMPARE(transcript->font(), driver.window->font());
+  }
+
+  // The transcript resized (the window fitted to a small screen, the layout
+  // scaled): a view that showed the newest line goes on showing it.
+  void resizedAtTheEnd_data() {
+    QTest::addColumn<QSize>("size");  // times the transcript's, in percent
+    QTest::newRow("narrower") << QSize(50, 100);
+    QTest::newRow("shorter") << QSize(100, 50);
+    QTest::newRow("larger") << QSize(150, 150);
+  }
+  void resizedAtTheEnd() {
+    QFETCH(QSize, size);
+    WindowDriver driver;
+    driver.ReachPrompt();
+    QPlainTextEdit* transcript = driver.transcript();
+    QScrollBar* bar = transcript->verticalScrollBar();
+    const auto newestShows = [transcript] {
+      QTextCursor end(transcript->document());
+      end.movePosition(QTextCursor::End);
+      return transcript->viewport()->rect().contains(transcript->cursorRect(end));
+    };
+    transcript->resize(transcript->width() / 3, transcript->height() / 3);
+    QCoreApplication::processEvents();
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(newestShows());
+    transcript->resize(transcript->width() * size.width() / 100,
+                       transcript->height() * size.height() / 100);
+    QTRY_VERIFY2(newestShows(),
+                 qPrintable(QStringLiteral("at %1 of %2").arg(bar->value()).arg(bar->maximum())));
   }
 
   // The text cannot be zoomed away: a step of a point at a time it goes down

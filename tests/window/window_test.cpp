@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
@@ -344,6 +345,59 @@ class WindowTest : public QObject {
     driver->Tick(2);  // the prompt reads W, the next state prints its block
     QVERIFY(driver->transcript()->textCursor().atEnd());
     QVERIFY(driver->transcript()->viewport()->rect().contains(driver->transcript()->cursorRect()));
+  }
+
+  // A block printed while the player has scrolled back brings the view to
+  // the very end of the scroll bar, not only the caret into view: only a view
+  // at the end stays there as the text's size changes. Whatever the view's
+  // height: whole lines, or a part line within the document's margin below
+  // the last or clear of it (where Qt's scroll range and its scrolling to the
+  // caret count the last line differently).
+  void aBlockPutsTheViewAtItsEnd_data() {
+    QTest::addColumn<int>("part");     // of a line below ten, in eighths of the line and margin
+    QTest::addColumn<bool>("narrow");  // the game's lines wrap
+    for (bool narrow : {false, true}) {
+      const char* wraps = narrow ? ", lines wrapped" : "";
+      QTest::addRow("whole lines%s", wraps) << 0 << narrow;
+      QTest::addRow("a part line within the margin%s", wraps) << 1 << narrow;
+      QTest::addRow("a part line clear of the margin%s", wraps) << 4 << narrow;
+      QTest::addRow("almost a whole line more%s", wraps) << 7 << narrow;
+    }
+  }
+  void aBlockPutsTheViewAtItsEnd() {
+    QFETCH(int, part);
+    QFETCH(bool, narrow);
+    QPlainTextEdit* view = driver->transcript();
+    if (narrow) view->resize(view->width() / 3, view->height());
+    const int line = view->fontMetrics().lineSpacing();
+    const int margin = qCeil(view->document()->documentMargin());
+    view->resize(view->width(), 10 * line + part * (line + margin) / 8 + 2 * view->frameWidth());
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int tick = 0; tick < vorquat::testing::TicksToPrompt(); ++tick) {
+      bar->setValue(0);
+      driver->Tick();
+      QVERIFY(view->textCursor().atEnd());
+      const QRect caret = view->cursorRect();
+      QVERIFY2(view->viewport()->rect().contains(caret),
+               qPrintable(QStringLiteral("tick %1: the caret at %2 in a view %3 high, at %4 of %5")
+                              .arg(tick)
+                              .arg(caret.y())
+                              .arg(view->viewport()->height())
+                              .arg(bar->value())
+                              .arg(bar->maximum())));
+      QCOMPARE(bar->value(), bar->maximum());
+    }
+    QVERIFY(bar->maximum() > 0);
+  }
+
+  // With Qt's accessibility off (no screen reader has asked), the window
+  // makes nothing for a screen reader as the game prints: no object is left
+  // behind for each block.
+  void nothingMadeForAScreenReaderWithoutOne() {
+    if (QAccessible::isActive()) QSKIP("Qt's accessibility is on here");
+    const qsizetype before = driver->window->findChildren<QObject*>().size();
+    driver->ReachPrompt();
+    QCOMPARE(driver->window->findChildren<QObject*>().size(), before);
   }
 
   // A player reviews the transcript by keyboard, as screen-reader users do:
