@@ -30,18 +30,18 @@ snapshot() {
 snapshot >"$dir/before"
 
 wine "$installer" &
-setup=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorquat Setup$' | head -n 1) ||
+setup=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorquat Setup' | head -n 1) ||
   fail "the installer showed no window in 60 s"
 setup_pid=$(processes "$(basename "$installer")" | awk '{ print $1; exit }')
 [ -n "$setup_pid" ] || fail "wmic lists no $(basename "$installer") while it runs"
 # Welcome, our licence, Qt's, for whom, the folder, then (once the files are
 # in) Finish with its Run box ticked: each page's default button.
 for _ in $(seq 30); do
-  xdotool search --onlyvisible --name '^Vorquat Setup$' >/dev/null 2>&1 || break
+  xdotool search --onlyvisible --name '^Vorquat Setup' >/dev/null 2>&1 || break
   xdotool windowactivate --sync "$setup" key Return >/dev/null 2>&1 || true
   sleep 1
 done
-! xdotool search --onlyvisible --name '^Vorquat Setup$' >/dev/null 2>&1 ||
+! xdotool search --onlyvisible --name '^Vorquat Setup' >/dev/null 2>&1 ||
   fail "the installer's window was still open after 30 presses of Return"
 window=$(timeout 60 xdotool search --sync --onlyvisible --name "$caption" | head -n 1) ||
   fail "the Finish page's Run box started no game in 60 s"

@@ -27,16 +27,20 @@ undated() { find "$1" -type f -newermt '2001-02-04' | wc -l; }
 files() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 
 # The pages, each taken with Return (its default button), until the
-# installer ends or LIMIT presses.
+# installer has shown no window for 5 s or after LIMIT presses.
 press_through() {
   for _ in $(seq "$1"); do
-    local window
-    window=$(xdotool search --onlyvisible --name '^Vorquat Setup$' 2>/dev/null | tail -n 1) || return 0
+    local window=
+    for _ in $(seq 10); do
+      window=$(xdotool search --onlyvisible --name '^Vorquat Setup' 2>/dev/null | tail -n 1) && break
+      sleep 0.5
+    done
+    [ -n "$window" ] || return 0
     xdotool windowactivate --sync "$window" key Return >/dev/null 2>&1 || true
     sleep 1
   done
 }
-setup_windows() { xdotool search --onlyvisible --name '^Vorquat Setup$' 2>/dev/null | wc -l; }
+setup_windows() { xdotool search --onlyvisible --name '^Vorquat Setup' 2>/dev/null | wc -l; }
 
 programs="C:\\Program Files\\pk4v_vorquat"
 all=$(unix "$programs")
@@ -87,8 +91,8 @@ press_through 10
 [ "$(setup_windows)" -ge 2 ] || fail "the installer shows no question over its page while the game runs"
 [ "$(undated "$all")" -eq 0 ] || fail "the installer wrote $(undated "$all") file(s) while it asked to close the game"
 stop_game
-# Retry, then Finish.
-press_through 5
+# Retry, the copy, then Finish.
+press_through 30
 wait "$setup" || fail "the installer exited with $? after the game was closed and Retry chosen"
 [ "$(dated "$all")" -eq 0 ] || fail "once the game was closed, the re-install left $(dated "$all") file(s) as they were"
 check_entry HKLM "$programs" AllUsers
@@ -99,7 +103,7 @@ backdate "$all"
 wine "$installer" &
 setup=$!
 press_through 2
-window=$(xdotool search --onlyvisible --name '^Vorquat Setup$' | tail -n 1) || fail "the installer ended on its own"
+window=$(xdotool search --onlyvisible --name '^Vorquat Setup' | tail -n 1) || fail "the installer ended on its own"
 # Cancel (Escape), and Yes to "Are you sure you want to quit?".
 xdotool windowactivate --sync "$window" key Escape >/dev/null 2>&1 || true
 sleep 1
