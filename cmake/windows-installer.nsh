@@ -80,6 +80,7 @@ Var OldDir ; where the version already installed is, or ""
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${VORQUAT_LICENSE}"
+!ifdef VORQUAT_LGPL
 ; Qt's licence, the LGPL, which the player may want to act on (replacing the
 ; Qt DLLs with their own build); every other notice is in the licenses
 ; folder, as this page and the Finish page say.
@@ -89,6 +90,7 @@ Var OldDir ; where the version already installed is, or ""
 !define MUI_LICENSEPAGE_TEXT_BOTTOM " "
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${VORQUAT_LGPL}"
+!endif
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipModeWhenInstalled
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY

@@ -74,6 +74,10 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/data/io.github.pk4v.vorquat.desktop VORQUAT_DIS
      REGEX "^Name=" LIMIT_COUNT 1)
 string(REPLACE "Name=" "" VORQUAT_DISPLAY_NAME "${VORQUAT_DISPLAY_NAME}")
 file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE VORQUAT_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+set(lgpl "")
+if(VORQUAT_WINDOWS_NOTICES)
+  set(lgpl "!define VORQUAT_LGPL \"${VORQUAT_WINDOWS_NOTICES}/Qt/LGPL-3.0-only.txt\"")
+endif()
 set(template ${CMAKE_BINARY_DIR}/cpack-nsis/NSIS.template.in)
 file(WRITE ${template} "; Made by cmake/windows-release.cmake
 !define INST_DIR \"@CPACK_TEMPORARY_DIRECTORY@\"
@@ -87,7 +91,7 @@ file(WRITE ${template} "; Made by cmake/windows-release.cmake
 !define VORQUAT_INSTALL_DIRECTORY \"@CPACK_PACKAGE_INSTALL_DIRECTORY@\"
 !define VORQUAT_ICON \"${CMAKE_BINARY_DIR}/program/pk4v_vorquat.ico\"
 !define VORQUAT_LICENSE \"${CMAKE_SOURCE_DIR}/LICENSE\"
-!define VORQUAT_LGPL \"${VORQUAT_WINDOWS_NOTICES}/Qt/LGPL-3.0-only.txt\"
+${lgpl}
 !macro VorquatInstallFiles
 @CPACK_NSIS_FULL_INSTALL@
 !macroend

@@ -11,7 +11,8 @@
 # - a folder with spaces and letters beyond ASCII is kept by a re-install;
 # - the per-user install puts the game in the player's profile and its
 #   entry in their own hive, and the all-users one in Program Files and HKLM;
-# - the Uninstall entry has the values and types Windows documents.
+# - the Uninstall entry has the values and types Windows documents;
+# - on a Windows older than 10 it installs nothing and fails.
 # Run it on a desktop: on_desktop.sh upgrade_test.sh INSTALLER.exe
 set -euo pipefail
 installer=$(realpath "$1")
@@ -44,6 +45,15 @@ setup_windows() { xdotool search --onlyvisible --name '^Vorquat Setup' 2>/dev/nu
 
 programs="C:\\Program Files\\pk4v_vorquat"
 all=$(unix "$programs")
+
+note "on a Windows older than 10"
+wine winecfg /v win7 >/dev/null 2>&1
+status=0
+run "$installer" /S || status=$?
+[ "$status" -ne 0 ] || fail "the installer exited 0 on Windows 7"
+[ ! -e "$all" ] && ! has_entry HKLM || fail "the installer installed on Windows 7"
+wine winecfg /v win10 >/dev/null 2>&1
+note "exit code $status, nothing installed"
 
 note "a silent install for all users"
 run "$installer" /S || fail "the silent install exited with $?"
