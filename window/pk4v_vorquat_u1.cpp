@@ -304,6 +304,7 @@ void Tpk4v_vorquat_f1::ShowModalMessage(const QString& text) {
     QPushButton* const ok = box.addButton(tr("&OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    AccessibleWindow::Readable(box);
     box.exec();
   }
   if (hadFocus && hadFocus->isEnabled() && hadFocus->isVisible()) {

@@ -109,7 +109,7 @@ QString Describe(const QList<Told>& entries) {
 QAccessible::Role QtRole(vorquat::testing::Role role) {
   using vorquat::testing::Role;
   switch (role) {
-    case Role::kWindow: return QAccessible::Client;
+    case Role::kWindow: return QAccessible::Window;
     case Role::kEdit: return QAccessible::EditableText;
     case Role::kText: return QAccessible::StaticText;
     case Role::kButton: return QAccessible::PushButton;
