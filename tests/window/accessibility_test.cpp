@@ -2,8 +2,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFrame>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
 
 #include "announcer.h"
 #include "controls.h"
@@ -239,6 +241,57 @@ class AccessibilityTest : public QObject {
     QVERIFY(focused);
     QCOMPARE(focused->object(), driver->control("Button1"));
     QCOMPARE(focused->parent(), panel);
+  }
+
+  // A message is an alert whose text a screen reader reads as it opens:
+  // Orca 51 reads only an alert's labels that cannot take the focus, and Qt
+  // gives a message's label a focus policy from the style's text interaction.
+  // A change of style while it is open sets that again.
+  void aMessageReadsItsTextAsItOpens_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("buHelp") << QStringLiteral(
+        "(improve this) Your job: Figure out layout of cave system, kill Vorquat. You have "
+        "magic arrows.");
+    QTest::newRow("buCredits") << QStringLiteral(
+        "(improve this) Created from Vorquat in \"Brindlecott\".");
+  }
+
+  void aMessageReadsItsTextAsItOpens() {
+    QFETCH(QString, text);
+    driver->ReachPrompt();
+    QStringList seen;
+    // A style whose message text is selectable by keyboard as well.
+    struct SelectableByKeyboard : QProxyStyle {
+      int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                    QStyleHintReturn* returned) const override {
+        if (hint == SH_MessageBox_TextInteractionFlags)
+          return Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+      }
+    } selectableByKeyboard;
+    WhenMessageOpens([&](QMessageBox* box) {
+      const auto labelsRead = [box] {
+        QStringList read;
+        QAccessibleInterface* const alert = Interface(box);
+        for (int i = 0; i < alert->childCount(); ++i) {
+          QAccessibleInterface* const child = alert->child(i);
+          if (child->role() != QAccessible::StaticText || child->text(QAccessible::Name).isEmpty())
+            continue;
+          read << child->text(QAccessible::Name) +
+                      (child->state().focusable ? QStringLiteral(" (focusable)") : QString());
+        }
+        return read.join(QLatin1Char('|'));
+      };
+      QAccessibleInterface* const alert = Interface(box);
+      seen << QString::number(alert->role()) << labelsRead();
+      box->setStyle(&selectableByKeyboard);
+      QCoreApplication::processEvents();
+      seen << labelsRead() << QString::number(box->isModal());
+      QTest::keyClick(box->focusWidget(), Qt::Key_Space);  // the focused OK
+    });
+    WindowDriver::Click(driver->button(QTest::currentDataTag()));
+    QCOMPARE(seen, QStringList({QString::number(QAccessible::AlertMessage), text, text,
+                                QStringLiteral("1")}));
   }
 
   // At the question (state 7) it goes into the transcript, and is announced,
