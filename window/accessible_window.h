@@ -1,6 +1,7 @@
 #pragma once
 
 class QMessageBox;
+class QWidget;
 
 // What the window needs beyond Qt's defaults to read right in a screen
 // reader:
@@ -14,7 +15,7 @@ class QMessageBox;
 // - a message's text is read when the message opens (Readable).
 class AccessibleWindow {
  public:
-  AccessibleWindow();
+  explicit AccessibleWindow(QWidget* window);
 
   // A screen reader reads out of an alert the labels that cannot take the
   // focus (Orca 51 leaves out every one that can, unless the window is a

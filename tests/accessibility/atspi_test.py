@@ -29,6 +29,7 @@ from gi.repository import Gio, GLib
 
 failures = []
 PATHS = {}
+SESSION_STATUS = {}  # the session's accessibility status before the test listened
 
 
 def paths_of(program):
@@ -241,6 +242,18 @@ def status_decides(program, env, shown, where):
         a11y_status(switch, False)
 
 
+def restore_session_status():
+    """Sets the status back to what the session had before the test listened
+    for events: newer at-spi2-core switches IsEnabled on as soon as anyone
+    listens, and the test is such a listener, but what it checks next is a
+    session with no assistive technology in it."""
+    for name, value in SESSION_STATUS.items():
+        if a11y_status(name) != value:
+            print("note  %s was switched on by the test's own listening; set back to %s"
+                  % (name, value))
+            a11y_status(name, value)
+
+
 def status_is_off():
     status = a11y_status()
     check("IsEnabled" in status and not any(status.values()),
@@ -254,6 +267,7 @@ def opt_out(program, env, qt):
     on the root window, which every X11 session's bus launcher publishes, for "on"."""
     address = root_bus_address()
     check(address is not None, "the bus launcher publishes the bus address on the X root window")
+    restore_session_status()
     status_is_off()
     if address is None:
         return
@@ -274,6 +288,7 @@ def opt_out(program, env, qt):
 
 def opt_out_on_wayland(program, env):
     """A native Wayland client has no X root window to read: only the status counts."""
+    restore_session_status()
     status_is_off()
     check(on_bus(program, env, shown_on_wayland, True, opted_out=False) is True,
           "without the opt-out the window joins the bus on Wayland")
@@ -287,6 +302,7 @@ def main():
     # only the platform on_desktop.sh or on_wayland.sh chose.
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("QT_") or k == "QT_QPA_PLATFORM"}
+    SESSION_STATUS.update(a11y_status())
     inserted = []
     focus_gained = []
     pyatspi.Registry.registerEventListener(

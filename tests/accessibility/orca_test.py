@@ -54,12 +54,16 @@ def repeat_phrase():
     the version and on where the text comes from, so either the run or its
     phrase is taken."""
     from orca import messages
-    if hasattr(messages, "repeated_char_count"):  # Orca 48 and later
+    if hasattr(messages, "repeated_char_count"):  # Orca 51: settings in GSettings
         from gi.repository import Gio
         schema = Gio.SettingsSchemaSource.get_default().lookup("org.gnome.Orca.Speech", True)
         limit = schema.get_key("repeated-character-limit").get_default_value().unpack()
         return limit, messages.repeated_char_count
-    from orca import chnames, settings  # Orca 43
+    from orca import settings
+    try:
+        from orca import chnames  # Orca 43 names the character in words
+    except ImportError:  # Orca 48 leaves that to the synthesizer
+        return settings.repeatCharacterLimit, messages.repeatedCharCount
     return settings.repeatCharacterLimit, lambda char, count: messages.repeatedCharCount(
         chnames.getCharacterName(char), count)
 
@@ -72,7 +76,7 @@ def as_spoken(text):
     of repeated punctuation (see repeat_phrase) as it is or in Orca's words."""
     if REPEAT_LIMIT < 4:  # Orca's rule: under 4 nothing is counted
         return re.escape(text)
-    run = re.compile(r"([^\w\s]|_)\1{%d,}" % (REPEAT_LIMIT - 1))
+    run = re.compile(r"([^a-zA-Z0-9\s])\1{%d,}" % (REPEAT_LIMIT - 1))
     pattern, at = "", 0
     for found in run.finditer(text):
         pattern += re.escape(text[at:found.start()])
