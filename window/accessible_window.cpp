@@ -29,9 +29,26 @@ std::optional<QAccessible::Role> RoleFor(QObject* object) {
   return std::nullopt;
 }
 
+// The window while Qt tells the screen reader that it has just taken the
+// keyboard itself (see KeepsItsFocusUnspoken).
+const QWidget* focusUnspokenFor = nullptr;
+
+// Qt drops an event whose interface is not valid: for as long as Qt hands out
+// the window's own focus, the window's interface says so.
+class WindowInterface : public QAccessibleWidget {
+ public:
+  explicit WindowInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+  bool isValid() const override {
+    return QAccessibleWidget::isValid() && focusUnspokenFor != widget();
+  }
+};
+
 QAccessibleInterface* OwnRoleInterface(const QString&, QObject* object) {
   const std::optional<QAccessible::Role> role = RoleFor(object);
-  return role ? new QAccessibleWidget(static_cast<QWidget*>(object), *role) : nullptr;
+  if (!role) return nullptr;
+  auto* const widget = static_cast<QWidget*>(object);
+  if (*role == QAccessible::Window) return new WindowInterface(widget);
+  return new QAccessibleWidget(widget, *role);
 }
 
 // Qt asks for a widget's interface as the widget is made, and keeps it, when
@@ -51,23 +68,39 @@ void DropInterfacesOfTheWrongRole(QWidget* window) {
   }
 }
 
-class DropsWrongRolesOnPolish : public QObject {
+// Drops, on the window's first polish, the interfaces of the wrong role; and
+// keeps the window's own taking of the keyboard unspoken.
+//
+// The window holds the keyboard itself while no control may have it (at the
+// question). Told so, a screen reader takes the window for the focus, and at
+// the next key looks for whatever is focused by then (Orca 43 and 48 do):
+// when it lags behind the keys, as on a busy machine, it finds the control
+// the Tab keys have already reached, takes it silently, and never announces
+// it. Untold, it keeps the control it had and announces the next one.
+class WindowWatch : public QObject {
  public:
-  explicit DropsWrongRolesOnPolish(QWidget* window) : QObject(window), window_(window) {
+  explicit WindowWatch(QWidget* window) : QObject(window), window_(window) {
     window->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Polish) {
-      window_->removeEventFilter(this);
+    if (watched != window_) return false;
+    if (event->type() == QEvent::Polish && !polished_) {
+      polished_ = true;
       DropInterfacesOfTheWrongRole(window_);
+    } else if (event->type() == QEvent::FocusIn && window_->focusWidget() == window_) {
+      // Qt tells of the focus right after the window has had this event.
+      focusUnspokenFor = window_;
+      QMetaObject::invokeMethod(
+          this, [] { focusUnspokenFor = nullptr; }, Qt::QueuedConnection);
     }
     return false;
   }
 
  private:
   QWidget* const window_;
+  bool polished_ = false;
 };
 
 void TakeNoFocus(QMessageBox& box) {
@@ -109,7 +142,7 @@ AccessibleWindow::AccessibleWindow(QWidget* window) {
   Q_UNUSED(installed);
   // The window's controls are made after this, and its first polish comes
   // before it is shown.
-  new DropsWrongRolesOnPolish(window);
+  new WindowWatch(window);
 }
 
 void AccessibleWindow::Readable(QMessageBox& box) {

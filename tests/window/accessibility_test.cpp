@@ -294,9 +294,9 @@ class AccessibilityTest : public QObject {
                                 QStringLiteral("1")}));
   }
 
-  // At the question (state 7) it goes into the transcript, and is announced,
-  // before the field is disabled and the focus goes to the window: a screen
-  // reader speaks the question, then the window.
+  // At the question it goes into the transcript, and is announced, and the
+  // focus goes to the window without a word: a screen reader speaks the
+  // question, then the control the player tabs to.
   void questionBeforeTheFocusMoves_data() {
     QTest::addColumn<QString>("entry");
     QTest::newRow("won") << "w";
@@ -331,11 +331,14 @@ class AccessibilityTest : public QObject {
         focused = i;
     }
     const QByteArray all = Describe(events).toUtf8();
-    QVERIFY2(focused >= 0, "the focus never went to the window: " + all);
-    QVERIFY2(inserted >= 0 && inserted < focused,
-             "the question reached the transcript after the focus moved: " + all);
-    QVERIFY2(announced >= 0 && announced < focused,
-             "the question was announced after the focus moved: " + all);
+    QVERIFY2(inserted >= 0, "the question never reached the transcript: " + all);
+    QVERIFY2(announced >= 0, "the question was never announced: " + all);
+    // The window takes the keyboard, and no screen reader is told that the
+    // window is the focus: one that takes the window for it looks, at the next
+    // key, for whatever has the focus by then, and when it lags behind the
+    // keys it takes the control they reached without a word.
+    QCOMPARE(QApplication::focusWidget(), driver->window.get());
+    QVERIFY2(focused < 0, "the window's focus was told: " + all);
   }
 
   // Each block is announced once, whole, as it reaches the transcript: on
