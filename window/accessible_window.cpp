@@ -29,8 +29,7 @@ std::optional<QAccessible::Role> RoleFor(QObject* object) {
   return std::nullopt;
 }
 
-// The window while Qt tells the screen reader that it has just taken the
-// keyboard itself (see KeepsItsFocusUnspoken).
+// The window while it takes the keyboard itself (TakeTheKeyboardUnspoken).
 const QWidget* focusUnspokenFor = nullptr;
 
 // Qt drops an event whose interface is not valid: for as long as Qt hands out
@@ -68,15 +67,7 @@ void DropInterfacesOfTheWrongRole(QWidget* window) {
   }
 }
 
-// Drops, on the window's first polish, the interfaces of the wrong role; and
-// keeps the window's own taking of the keyboard unspoken.
-//
-// The window holds the keyboard itself while no control may have it (at the
-// question). Told so, a screen reader takes the window for the focus, and at
-// the next key looks for whatever is focused by then (Orca 43 and 48 do):
-// when it lags behind the keys, as on a busy machine, it finds the control
-// the Tab keys have already reached, takes it silently, and never announces
-// it. Untold, it keeps the control it had and announces the next one.
+// Drops, on the window's first polish, the interfaces of the wrong role.
 class WindowWatch : public QObject {
  public:
   explicit WindowWatch(QWidget* window) : QObject(window), window_(window) {
@@ -89,11 +80,6 @@ class WindowWatch : public QObject {
     if (event->type() == QEvent::Polish && !polished_) {
       polished_ = true;
       DropInterfacesOfTheWrongRole(window_);
-    } else if (event->type() == QEvent::FocusIn && window_->focusWidget() == window_) {
-      // Qt tells of the focus right after the window has had this event.
-      focusUnspokenFor = window_;
-      QMetaObject::invokeMethod(
-          this, [] { focusUnspokenFor = nullptr; }, Qt::QueuedConnection);
     }
     return false;
   }
@@ -143,6 +129,12 @@ AccessibleWindow::AccessibleWindow(QWidget* window) {
   // The window's controls are made after this, and its first polish comes
   // before it is shown.
   new WindowWatch(window);
+}
+
+void AccessibleWindow::TakeTheKeyboardUnspoken(QWidget* window) {
+  focusUnspokenFor = window;
+  window->setFocus(Qt::OtherFocusReason);
+  focusUnspokenFor = nullptr;
 }
 
 void AccessibleWindow::Readable(QMessageBox& box) {

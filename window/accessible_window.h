@@ -24,4 +24,14 @@ class AccessibleWindow {
   // so they read as focusable; they are no stop of the keyboard's either way,
   // so they take no focus, and the style's text interaction stays as it is.
   static void Readable(QMessageBox& box);
+
+  // The window takes the keyboard itself (while no control may have it),
+  // and screen readers are not told that the window is the focus. Told so,
+  // a screen reader takes the window for the focus and at the next key looks
+  // for whatever is focused by then (Orca 43 and 48 do): when it lags behind
+  // the keys, as on a busy machine, it takes the control the Tab keys have
+  // already reached without a word. Untold, it keeps the control it had and
+  // announces the next one. Qt 6.4 drops the event while the window's
+  // interface is not valid; Qt 6.8 and later tell it all the same.
+  static void TakeTheKeyboardUnspoken(QWidget* window);
 };
