@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -101,22 +100,21 @@ class KeepsLabelsUnfocusable : public QObject {
   explicit KeepsLabelsUnfocusable(QMessageBox& box) : QObject(&box), box_(&box) {
     box.installEventFilter(this);
   }
+  // A child of the message, so the message is still there: it must not call
+  // a filter it has destroyed while it takes its other children down.
+  ~KeepsLabelsUnfocusable() override { box_->removeEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == box_ && event->type() == QEvent::StyleChange) {
       QMetaObject::invokeMethod(
-          this,
-          [this] {
-            if (box_) TakeNoFocus(*box_);
-          },
-          Qt::QueuedConnection);
+          this, [this] { TakeNoFocus(*box_); }, Qt::QueuedConnection);
     }
     return false;
   }
 
  private:
-  QPointer<QMessageBox> box_;
+  QMessageBox* const box_;
 };
 
 }  // namespace
