@@ -63,29 +63,44 @@ set(CPACK_GENERATOR NSIS ZIP)
 unset(CPACK_PACKAGING_INSTALL_PREFIX)
 set(CPACK_PACKAGE_FILE_NAME pk4v_vorquat-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY pk4v_vorquat)
-set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY pk4v_vorquat)
-set(CPACK_PACKAGE_EXECUTABLES pk4v_vorquat pk4v_vorquat)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-# A 64-bit installer for the 64-bit program: it installs into the 64-bit
-# Program Files and registers its uninstaller in the 64-bit registry.
-# The rest of what it adds to CPack's script (its version information, the
-# Finish page's start of the game, its size in Settings) is NSIS's own code.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode
+
+# The installer is our own NSIS script (cmake/windows-installer.nsh); CPack
+# finds this template of it first on its module path and fills in what it
+# alone knows: the staged files, the list of them to remove, and where the
+# installer goes.
+# The game's name as a player knows it (its desktop entry's), and the
+# copyright as LICENSE.txt writes it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/data/io.github.pk4v.vorquat.desktop VORQUAT_DISPLAY_NAME
+     REGEX "^Name=" LIMIT_COUNT 1)
+string(REPLACE "Name=" "" VORQUAT_DISPLAY_NAME "${VORQUAT_DISPLAY_NAME}")
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE VORQUAT_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+set(lgpl "")
+if(VORQUAT_WINDOWS_NOTICES)
+  set(lgpl "!define VORQUAT_LGPL \"${VORQUAT_WINDOWS_NOTICES}/Qt/LGPL-3.0-only.txt\"")
+endif()
+set(template ${CMAKE_BINARY_DIR}/cpack-nsis/NSIS.template.in)
+file(WRITE ${template} "; Made by cmake/windows-release.cmake
+!define INST_DIR \"@CPACK_TEMPORARY_DIRECTORY@\"
+!define VORQUAT_OUTFILE \"@CPACK_TOPLEVEL_DIRECTORY@/@CPACK_OUTPUT_FILE_NAME@\"
+!define VORQUAT_NAME \"${VORQUAT_DISPLAY_NAME}\"
+!define VORQUAT_EXE pk4v_vorquat.exe
 !define VORQUAT_VERSION ${PROJECT_VERSION}
-!define VORQUAT_PUBLISHER '${CPACK_PACKAGE_VENDOR}'
-!define VORQUAT_UNINSTALL_KEY ${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}
-!include '${CMAKE_SOURCE_DIR}/cmake/windows-installer.nsh'")
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call WriteEstimatedSize")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_PACKAGE_NAME pk4v_vorquat)
-set(CPACK_NSIS_DISPLAY_NAME pk4v_vorquat)
-set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\pk4v_vorquat.exe")
-set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/program/pk4v_vorquat.ico)
-set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/program/pk4v_vorquat.ico)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# CPack's uninstaller deletes the program's key under Software\<vendor> but
-# leaves the vendor's key it was made in; both go here, before it would.
-# (The Start menu folder the key names is also kept in the uninstall key.)
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
-  "DeleteRegKey SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}\\\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}'
-  DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
+!define VORQUAT_PUBLISHER \"${CPACK_PACKAGE_VENDOR}\"
+!define VORQUAT_COPYRIGHT \"${VORQUAT_COPYRIGHT}\"
+!define VORQUAT_UNINSTALL_KEY pk4v_vorquat
+!define VORQUAT_INSTALL_DIRECTORY \"@CPACK_PACKAGE_INSTALL_DIRECTORY@\"
+!define VORQUAT_ICON \"${CMAKE_BINARY_DIR}/program/pk4v_vorquat.ico\"
+!define VORQUAT_LICENSE \"${CMAKE_SOURCE_DIR}/LICENSE\"
+${lgpl}
+!macro VorquatInstallFiles
+@CPACK_NSIS_FULL_INSTALL@
+!macroend
+!macro VorquatDeleteFiles
+@CPACK_NSIS_DELETE_FILES@
+!macroend
+!macro VorquatDeleteDirectories
+@CPACK_NSIS_DELETE_DIRECTORIES@
+!macroend
+!include \"${CMAKE_SOURCE_DIR}/cmake/windows-installer.nsh\"
+")
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_BINARY_DIR}/cpack-nsis)

@@ -304,6 +304,7 @@ void Tpk4v_vorquat_f1::ShowModalMessage(const QString& text) {
     QPushButton* const ok = box.addButton(tr("&OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    AccessibleWindow::Readable(box);
     box.exec();
   }
   if (hadFocus && hadFocus->isEnabled() && hadFocus->isVisible()) {
@@ -325,7 +326,7 @@ void Tpk4v_vorquat_f1::ShowModalMessage(const QString& text) {
 // stays until the player moves it. Taking it first also lets the input field
 // report its entry before it is disabled.
 void Tpk4v_vorquat_f1::DisableKeepingFocusInTheWindow(QWidget* control) {
-  if (focusWidget() == control) setFocus(Qt::OtherFocusReason);
+  if (focusWidget() == control) AccessibleWindow::TakeTheKeyboardUnspoken(this);
   control->setEnabled(false);
 }
 

@@ -73,7 +73,7 @@ class Tpk4v_vorquat_f1 : public QWidget, private vorquat::WindowOps {
 
   Announcer announcer_;
   HeldBlocks heldBlocks_{announcer_};
-  AccessibleWindow accessibleWindow_;
+  AccessibleWindow accessibleWindow_{this};
   QuietClose quietClose_{this};
   QStringList pendingLines_;  // printed in this tick, not yet in the transcript
   int transcriptLines_ = 0;

@@ -13,7 +13,8 @@ Then it checks when the player's opt-out, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0,
 keeps the window off the bus: with the session's accessibility status off, on
 Qt 6.4 always, on Qt 6.8 only where the X root window does not carry the bus's
 address (as under Wayland, which has none); and that it joins when a screen
-reader is on as it starts.
+reader is on as it starts (the status's ScreenReaderEnabled where at-spi2-core
+has one, else its IsEnabled, the only one newer at-spi2-core has).
 """
 
 import json
@@ -28,6 +29,7 @@ from gi.repository import Gio, GLib
 
 failures = []
 PATHS = {}
+SESSION_STATUS = {}  # the session's accessibility status before the test listened
 
 
 def paths_of(program):
@@ -157,16 +159,30 @@ OFF_BUS_SETTLE_SECONDS = 3
 ON_BUS_SECONDS = 20
 
 
-def a11y_status(name, value=None):
-    """Reads, or with value sets, a property of the session's org.a11y.Status."""
+def a11y_status(name=None, value=None):
+    """Reads (all of them, without a name), or with value sets, the properties
+    of the session's org.a11y.Status."""
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    args = ("org.a11y.Status", name) if value is None else (
-        "org.a11y.Status", name, GLib.Variant("b", value))
+    if name is None:
+        method, signature, args = "GetAll", "(s)", ("org.a11y.Status",)
+    elif value is None:
+        method, signature, args = "Get", "(ss)", ("org.a11y.Status", name)
+    else:
+        method, signature, args = "Set", "(ssv)", ("org.a11y.Status", name,
+                                                   GLib.Variant("b", value))
     reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                          "Get" if value is None else "Set",
-                          GLib.Variant("(ss)" if value is None else "(ssv)", args),
+                          method, GLib.Variant(signature, args),
                           None, Gio.DBusCallFlags.NONE, -1, None)
-    return reply.unpack()[0] if value is None else None
+    return None if value is not None else reply.unpack()[0]
+
+
+def screen_reader_switch():
+    """The status a screen reader sets as it starts, as this at-spi2-core has
+    it: ScreenReaderEnabled where the status has one (a screen reader sets it,
+    IsEnabled being any assistive technology's), else IsEnabled, the only
+    one that newer at-spi2-core keeps (Orca sets that one there)."""
+    status = a11y_status()
+    return "ScreenReaderEnabled" if "ScreenReaderEnabled" in status else "IsEnabled"
 
 
 def root_bus_address():
@@ -216,18 +232,33 @@ def status_decides(program, env, shown, where):
     check(on_bus(program, env, shown, False) is False,
           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 keeps the shown window off the bus while the "
           "status is off, %s" % where)
-    a11y_status("ScreenReaderEnabled", True)
+    switch = screen_reader_switch()
+    a11y_status(switch, True)
     try:
         check(on_bus(program, env, shown, True) is True,
               "with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 the window joins the bus when a screen "
-              "reader is on as it starts, %s" % where)
+              "reader is on as it starts (%s), %s" % (switch, where))
     finally:
-        a11y_status("ScreenReaderEnabled", False)
+        a11y_status(switch, False)
+
+
+def restore_session_status():
+    """Sets the status back to what the session had before the test listened
+    for events: newer at-spi2-core switches IsEnabled on as soon as anyone
+    listens, and the test is such a listener, but what it checks next is a
+    session with no assistive technology in it."""
+    for name, value in SESSION_STATUS.items():
+        if a11y_status(name) != value:
+            print("note  %s was switched on by the test's own listening; set back to %s"
+                  % (name, value))
+            a11y_status(name, value)
 
 
 def status_is_off():
-    check(not a11y_status("IsEnabled") and not a11y_status("ScreenReaderEnabled"),
-          "the session's accessibility status is off")
+    status = a11y_status()
+    check("IsEnabled" in status and not any(status.values()),
+          "the session's accessibility status is off (%s)" % ", ".join(
+              "%s=%s" % item for item in sorted(status.items())))
 
 
 def opt_out(program, env, qt):
@@ -236,6 +267,7 @@ def opt_out(program, env, qt):
     on the root window, which every X11 session's bus launcher publishes, for "on"."""
     address = root_bus_address()
     check(address is not None, "the bus launcher publishes the bus address on the X root window")
+    restore_session_status()
     status_is_off()
     if address is None:
         return
@@ -256,6 +288,7 @@ def opt_out(program, env, qt):
 
 def opt_out_on_wayland(program, env):
     """A native Wayland client has no X root window to read: only the status counts."""
+    restore_session_status()
     status_is_off()
     check(on_bus(program, env, shown_on_wayland, True, opted_out=False) is True,
           "without the opt-out the window joins the bus on Wayland")
@@ -269,6 +302,7 @@ def main():
     # only the platform on_desktop.sh or on_wayland.sh chose.
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("QT_") or k == "QT_QPA_PLATFORM"}
+    SESSION_STATUS.update(a11y_status())
     inserted = []
     focus_gained = []
     pyatspi.Registry.registerEventListener(
@@ -303,6 +337,12 @@ def play(program, env, inserted, focus_gained):
         toolkit = "%s %s" % (app.get_toolkit_name(), app.get_toolkit_version())
         check(toolkit.startswith("Qt 6."), "the toolkit is Qt 6 (%s)" % toolkit)
         qt = tuple(int(part) for part in toolkit[3:].split(".")[:2])
+        # A screen reader looks for the focus in the active top-level window,
+        # which it knows by its role: a frame (Orca 51 takes no filler for one).
+        windows = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        check([w.getRole() for w in windows if w is not None] == [pyatspi.ROLE_FRAME],
+              "the window is a frame (%s)" % ", ".join(
+                  "%s: %r" % (w.getRoleName(), w.name) for w in windows if w is not None))
 
         transcript = by_name(app, "Game transcript")
         check(transcript is not None, "the transcript is named Game transcript")
@@ -316,7 +356,8 @@ def play(program, env, inserted, focus_gained):
 
         # At the W, L or G prompt.
         lines = text_of(transcript).split("\n")
-        check(lines[0] == PATHS["blocks"][0][0] and PATHS["blocks"][prompt][0] in lines,
+        first = PATHS["routes"]["start"][0]
+        check(lines[0] == PATHS["blocks"][first][0] and PATHS["blocks"][prompt][0] in lines,
               "the transcript reads as the game printed it")
         check(states(answer).contains(pyatspi.STATE_ENABLED), "the answer field is enabled")
         check(wait_for(lambda: focused(app) is not None and focused(app).name == "Answer",
@@ -333,7 +374,7 @@ def play(program, env, inserted, focus_gained):
         check(by_name(app, str(prompt), pyatspi.ROLE_LABEL) is not None,
               "the status panel reads state %d" % prompt)
         joined = "".join(inserted)
-        check(PATHS["blocks"][0][0] in joined and prompt_end in joined,
+        check(PATHS["blocks"][first][0] in joined and prompt_end in joined,
               "new lines arrived as inserted text (%d events)" % len(inserted))
 
         # W, then the question.
@@ -367,10 +408,12 @@ def play(program, env, inserted, focus_gained):
               "Tab reaches Yes")
         check(wait_for(lambda: "Yes" in focus_gained),
               "the focus on Yes is announced (%s)" % ", ".join(focus_gained[-4:]))
+        after_yes = PATHS["routes"]["yes"][-1]
+        seen_before = text_of(transcript).count(last_line(after_yes))
         key("Return")
-        check(wait_for(lambda: text_of(transcript).count(prompt_end) == 2, 10,
-                       seen=lambda: transcript_end(transcript)),
-              "Yes leads to the next prompt")
+        check(wait_for(lambda: text_of(transcript).count(last_line(after_yes)) > seen_before,
+                       10, seen=lambda: transcript_end(transcript)),
+              "Yes leads on to state %d" % after_yes)
         return qt
     finally:
         process.terminate()

@@ -3,12 +3,12 @@
 what Orca said, as a blind player hears it.
 
 orca_test.sh runs it confined, on a private desktop and session bus:
-    orca_test.py PROGRAM ORCA_SETTINGS_DIR ORCA_LOG BLOCKS_H
+    orca_test.py PROGRAM ORCA_SETTINGS_DIR RUN_DIR PATHS_JSON
 Orca's debug log records every utterance ("SPEECH OUTPUT: '...'") and every
 line it puts on the braille display ("BRAILLE LINE:  '...'", logged whether
 or not a display is attached); the test polls it with generous timeouts
-rather than sleeping fixed times. The log is written to ORCA_LOG as it
-arrives, so that it is there to read however the test ends.
+rather than sleeping fixed times. Each start's log is written to RUN_DIR as
+it arrives, so that it is there to read however the test ends.
 """
 
 import itertools
@@ -23,9 +23,10 @@ import time
 import tty
 
 CAPTION = "pk4v_vorquat vers:17 Nov 18-2240"
-PROMPT = 'Enter W, L or G for simulate "Won",'
+# The messages' texts, which are the window's own, not the flow's.
 HELP = ("(improve this) Your job: Figure out layout of cave system, kill Vorquat. "
         "You have magic arrows.")
+CREDITS = '(improve this) Created from Vorquat in "Brindlecott".'
 # An utterance, and the continuation lines of one that spans several, which
 # the log indents by the width of its time stamp.
 UTTERANCE = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*?)' ?\{", re.S | re.M)
@@ -43,7 +44,63 @@ ORCA_MAJOR = int(re.search(r"(\d+)\.\d+", subprocess.run(
 BUTTON = "push button" if ORCA_MAJOR < 48 else "button"
 NOTIFICATION = "notification "
 
+
+def repeat_phrase():
+    """Orca's own words for a run of one punctuation character, as
+    (limit, phrase(char, count)): a run of `limit` or more of a character
+    that is neither a letter, a digit nor a space can be spoken as "7 -
+    characters" (Orca 51) or "7 dash characters" (Orca 43), each version
+    naming the character its own way; whether it is so spoken depends on
+    the version and on where the text comes from, so either the run or its
+    phrase is taken."""
+    from orca import messages
+    if hasattr(messages, "repeated_char_count"):  # Orca 51: settings in GSettings
+        from gi.repository import Gio
+        schema = Gio.SettingsSchemaSource.get_default().lookup("org.gnome.Orca.Speech", True)
+        limit = schema.get_key("repeated-character-limit").get_default_value().unpack()
+        return limit, messages.repeated_char_count
+    from orca import settings
+    try:
+        from orca import chnames  # Orca 43 names the character in words
+    except ImportError:  # Orca 48 leaves that to the synthesizer
+        return settings.repeatCharacterLimit, messages.repeatedCharCount
+    return settings.repeatCharacterLimit, lambda char, count: messages.repeatedCharCount(
+        chnames.getCharacterName(char), count)
+
+
+REPEAT_LIMIT, REPEATED = repeat_phrase()
+
+
+def as_spoken(text):
+    """A pattern of what Orca may say for `text`: the text as it is, each run
+    of repeated punctuation (see repeat_phrase) as it is or in Orca's words."""
+    if REPEAT_LIMIT < 4:  # Orca's rule: under 4 nothing is counted
+        return re.escape(text)
+    run = re.compile(r"([^a-zA-Z0-9\s])\1{%d,}" % (REPEAT_LIMIT - 1))
+    pattern, at = "", 0
+    for found in run.finditer(text):
+        pattern += re.escape(text[at:found.start()])
+        phrase = REPEATED(found.group(1), len(found.group(0)))
+        pattern += r"(?:%s|\s?%s)" % (re.escape(found.group(0)), re.escape(phrase))
+        at = found.end()
+    return pattern + re.escape(text[at:])
+
+
+def says(utterance, text):
+    """Whether an utterance says `text`, as Orca speaks it."""
+    return re.search(as_spoken(text), utterance) is not None
+
 failures = []
+# The run's folder (orca_test.sh names it by the run), where each start of
+# Orca leaves its log, orca-N.log and orca-N.log.stderr, and speech-dispatcher
+# its own, in speech-dispatcher/.
+SETTINGS, RUN_DIR = None, None
+SPEECH_LOG = None
+STARTS = itertools.count(1)
+# Orca 43's hang timer while it starts (10 s of its own), given the room a
+# machine starved of the processor needs.
+HANG_SECONDS = 60
+ORCA = ["orca"]
 
 # The longest wait for anything Orca is to say. Orca speaks within a second
 # or two on a quiet machine; starved of the processor beside other test
@@ -92,14 +149,14 @@ class Orca:
         self.heard = 0  # utterances up to here have been waited for
         self.text = []
         self.lock = threading.Lock()
-        self.kept = open(log, "a", encoding="utf-8")
+        self.kept = open(log, "w", encoding="utf-8")
         # The test keeps the terminal's own end open too: a terminal that
         # nobody has open reads as an error, not as "nothing yet".
         self.master, self.terminal = os.openpty()
         tty.setraw(self.terminal)  # no line discipline: the log arrives as written
         self.process = subprocess.Popen(
-            ["orca", "-u", settings, "--debug-file", os.ttyname(self.terminal)],
-            stdout=subprocess.DEVNULL, stderr=open(log + ".stderr", "a"))
+            ORCA + ["-u", settings, "--debug-file", os.ttyname(self.terminal)],
+            stdout=subprocess.DEVNULL, stderr=open(log + ".stderr", "w"))
         self.drain = threading.Thread(target=self._drain, daemon=True)
         self.drain.start()
 
@@ -138,10 +195,13 @@ class Orca:
         while True:
             said = self.said()
             for index in range(first, len(said)):
-                if any(text in said[index] for text in texts):
+                if any(says(said[index], text) for text in texts):
                     self.heard = max(self.heard, index + 1)
                     return said[index]
             if time.monotonic() - started >= seconds:
+                break
+            # An Orca that has ended says no more, once its last words are in.
+            if self.process.poll() is not None and not self.drain.is_alive():
                 break
             time.sleep(0.1)
         # What it waited for, and what Orca said meanwhile.
@@ -155,13 +215,26 @@ class Orca:
         return None
 
     def expect(self, what, *texts, since=None):
-        """A check that Orca says one of `texts`; tells, if not, what it said instead."""
+        """A check that Orca says one of `texts`; tells, if not, what it said
+        instead, and the last lines of Orca's and speech-dispatcher's logs."""
         heard = self.wait_for(*texts, since=since)
         check(heard is not None, what)
         if heard is None:
             for line in self.missed:
                 print("  " + line)
+            self.tell_logs()
         return heard is not None
+
+    def tell_logs(self):
+        with self.lock:
+            text = "".join(self.text)
+        tail("Orca's log (%s)" % self.log, text)
+        for path in (self.log + ".stderr", SPEECH_LOG):
+            try:
+                with open(path, encoding="utf-8", errors="replace") as kept:
+                    tail(path, kept.read())
+            except OSError as error:
+                print("  (%s)" % error)
 
     def fall_behind(self):
         """Orca stands still, as a screen reader starved of the processor
@@ -171,11 +244,12 @@ class Orca:
     def catch_up(self):
         os.kill(self.process.pid, signal.SIGCONT)
 
-    def stop(self):
+    def stop(self, quiet=False):
         status = self.process.poll()
-        check(status is None, "Orca ran until it was stopped (it ended with %s)" % status)
-        if status is not None:
-            print(open(self.log + ".stderr", encoding="utf-8", errors="replace").read()[-3000:])
+        if not quiet:
+            check(status is None, "Orca ran until it was stopped (it ended with %s)" % status)
+            if status is not None:
+                self.tell_logs()
         self.process.terminate()
         try:
             # Orca 43 runs its handler of the signal only once an event from
@@ -188,15 +262,87 @@ class Orca:
         self.drain.join(10)  # the rest of the log, now that nobody writes to it
         self.kept.close()
 
-    def started(self, what):
-        """Waits for Orca to come up; tells, if it does not, what it wrote."""
-        if self.expect(what, "Screen reader on."):
-            return True
-        print("  Orca's errors, last lines:")
-        with open(self.log + ".stderr", encoding="utf-8", errors="replace") as errors:
-            for line in errors.read().splitlines()[-20:]:
-                print("    " + line)
-        return False
+
+
+def tail(what, text, lines=25):
+    print("  %s, last lines:" % what)
+    for line in text.splitlines()[-lines:] or ["(empty)"]:
+        print("    " + line[:300])
+
+
+def start_orca(what):
+    """Starts Orca as a desktop starts it, speech-dispatcher already
+    answering, and waits for it to say it is on; returns it (None if it
+    never does).
+
+    Orca 43 kills itself (SIGKILL) when its start takes longer than its
+    hang timer allows, which on a starved machine it can; ORCA gives that
+    timer the room a busy machine needs. A start that ends before Orca
+    speaks is tried once more, and said so; one that hangs is not."""
+    for attempt in (1, 2):
+        count = next(STARTS)
+        orca = Orca(SETTINGS, os.path.join(RUN_DIR, "orca-%d.log" % count))
+        if orca.wait_for("Screen reader on.") is not None:
+            check(True, what)
+            return orca
+        ended = orca.process.poll()
+        if ended is None or attempt == 2:
+            orca.expect(what, "Screen reader on.")
+            orca.stop()
+            return None
+        print("note  %s: Orca's start %d ended with %s before it spoke; started again "
+              "(its log: %s)" % (what, count, ended, orca.log), flush=True)
+        orca.tell_logs()
+        orca.stop(quiet=True)
+    return None
+
+
+def start_speech_dispatcher():
+    """speech-dispatcher, started before Orca and answering, as a desktop has
+    it: with Orca autospawning it, its start counts against Orca's hang timer.
+    Its log goes to the run's folder."""
+    import speechd
+    os.makedirs(os.path.dirname(SPEECH_LOG), exist_ok=True)
+    process = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout", "0",
+                                "--log-level", "3", "--log-dir", os.path.dirname(SPEECH_LOG)],
+                               stdout=subprocess.DEVNULL,
+                               stderr=open(SPEECH_LOG + ".stderr", "w"))
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline and process.poll() is None:
+        try:
+            client = speechd.SSIPClient("orca_test", autospawn=False)
+        except Exception:  # not listening yet
+            time.sleep(0.2)
+            continue
+        try:
+            voices = client.list_synthesis_voices()
+        finally:
+            client.close()
+        check(bool(voices), "speech-dispatcher answers, with %d voice(s)" % len(voices))
+        return process
+    check(False, "speech-dispatcher answers (it %s)" % (
+        "ended with %s" % process.poll() if process.poll() is not None else "never did"))
+    for path in (SPEECH_LOG, SPEECH_LOG + ".stderr"):
+        if os.path.exists(path):
+            tail(path, open(path, encoding="utf-8", errors="replace").read())
+    return process
+
+
+def orca_command():
+    """How Orca is started: as it is, or, where it has a hang timer for its
+    start (Orca 43), with that timer set to a minute in its settings."""
+    try:
+        from orca import settings
+    except ImportError:
+        return ["orca"]
+    if getattr(settings, "timeoutTime", 0) <= 0:
+        return ["orca"]
+    launch = ("import runpy, shutil, sys\n"
+              "from orca import settings\n"
+              "settings.timeoutTime = %d\n"
+              "sys.argv[0] = shutil.which('orca')\n"
+              "runpy.run_path(sys.argv[0], run_name='__main__')\n" % HANG_SECONDS)
+    return ["/usr/bin/python3", "-c", launch]
 
 
 def window_of(process):
@@ -211,7 +357,10 @@ def active_window_is(window):
 
 
 def main():
-    program, settings, log, paths_json = sys.argv[1:5]
+    global SETTINGS, RUN_DIR, SPEECH_LOG, ORCA
+    program, SETTINGS, RUN_DIR, paths_json = sys.argv[1:5]
+    SPEECH_LOG = os.path.join(RUN_DIR, "speech-dispatcher", "speech-dispatcher.log")
+    ORCA = orca_command()
     paths = paths_of(paths_json)
     blocks = paths["blocks"]
     # As on a player's desktop: nothing set that asks the program for its tree.
@@ -228,35 +377,37 @@ def main():
     while window and not active_window_is(window) and time.monotonic() < deadline:
         time.sleep(0.1)
     check(window is not None and active_window_is(window), "the window is shown and active")
+    speech = start_speech_dispatcher()
     # Orca 43 can crash (in libatspi) when a program leaves the bus while Orca
     # still works through what it said last, so each program ends only after
     # the screen reader that heard it has.
-    for kept in (log, log + ".stderr"):
-        open(kept, "w").close()
-    orca = Orca(settings, log)
+    orca = start_orca("Orca is on")
     try:
-        if orca.started("Orca is on"):
+        if orca:
             orca.expect("a screen reader started after the window hears the window's title",
                         CAPTION)
             orca.expect("... and the control that has the focus", "Answer")
     finally:
-        orca.stop()
+        if orca:
+            orca.stop()
         late.terminate()
         late.wait(10)
 
     # The game played from its start, with Orca already running.
-    orca = Orca(settings, log)
+    orca = start_orca("Orca is on again")
     process = None
     try:
-        if not orca.started("Orca is on again"):
+        if not orca:
             return
         process = subprocess.Popen([program], env=env)
         play(orca, paths)
     finally:
-        orca.stop()
+        if orca:
+            orca.stop()
         if process:
             process.terminate()
             process.wait(10)
+        speech.terminate()
 
     # Every block heard once, whole, in the order printed, and shown on
     # the braille display the same way.
@@ -273,7 +424,8 @@ def main():
              if u.startswith(spoken_as) and (spoken_as or u.startswith("(Entered "))]
     # Orca ends an utterance with a full stop of its own where the text
     # has no punctuation at its end.
-    compare("heard", heard, expected, lambda said, printed: said in (printed, printed + "."))
+    compare("heard", heard, expected,
+            lambda said, printed: re.fullmatch(as_spoken(printed) + r"\.?", said) is not None)
 
     # A refresh of the display that shows the line it already shows is
     # not a second showing.
@@ -296,21 +448,33 @@ def compare(how, got, expected, same):
                 break
 
 
+def last_line(paths, state):
+    return [line for line in paths["blocks"][state] if line.strip()][-1].strip()
+
+
 def play(orca, paths):
-    # Orca's speech is waited for by a few lines picked by hand, which it
-    # speaks word for word: the welcome, the prompt and the outcomes, which
-    # stay what they are whatever states lie between them, and the
-    # question's last line, from the paths table. What reached the
-    # transcript and the braille display is checked against the table.
-    asked = paths["blocks"][paths["routes"]["w"][-1]]
-    question = [line for line in asked if line][-1]
+    # Orca's speech is waited for by lines of the paths table, which it
+    # speaks word for word (runs of punctuation in its own words): the first
+    # block's first line, the last line of the block each step ends at, the
+    # outcomes and the first line of a route's first block. What reached the
+    # transcript and the braille display is checked against the whole table.
+    routes = paths["routes"]
+    blocks = paths["blocks"]
+    outcome = paths["outcome_lines"]
+    question = last_line(paths, routes["w"][-1])
+
+    def prompt_after(step):
+        return last_line(paths, routes[step][-1])
+
     start = orca.heard
-    orca.expect("the welcome is heard at start-up", "Welcome to Vorquat!")
-    # State 3 focuses the field, then prints its prompt. Orca 48 speaks a
-    # change of focus before the announcements it has not spoken yet, so when
-    # it lags behind, the field can come before the earlier blocks.
+    first = routes["start"][0]
+    orca.expect("state %d's block is heard at start-up" % first, blocks[first][0])
+    # The prompt's state focuses the field, then prints its prompt. Orca 48
+    # speaks a change of focus before the announcements it has not spoken
+    # yet, so when it lags behind, the field can come before the earlier
+    # blocks.
     orca.expect("the answer field is announced", "Answer", since=start)
-    orca.expect("the W, L or G prompt is heard at start-up", PROMPT)
+    orca.expect("the W, L or G prompt is heard at start-up", prompt_after("start"))
 
     # Every Tab stop at the prompt says what it is.
     for stop in ("Game transcript", "Button1", "Help", "Credits", "Answer"):
@@ -319,7 +483,7 @@ def play(orca, paths):
 
     type_text("w")
     key("Return")
-    orca.expect('"You won." after w', "You won.")
+    orca.expect("%r after w" % outcome["won"], outcome["won"])
     orca.expect("the question after w", question)
     key("Tab", "Tab", "Tab")
     orca.expect('"Yes" on Tab', "Yes " + BUTTON)
@@ -331,42 +495,50 @@ def play(orca, paths):
         time.sleep(LAG_SECONDS)
     finally:
         orca.catch_up()
-    orca.expect("the new round after Yes", "New Round! Hunt the Vorquat")
-    orca.expect("the prompt after Yes", PROMPT)
+    after_yes = routes["yes"][0]
+    orca.expect("state %d's block after Yes" % after_yes, blocks[after_yes][0])
+    orca.expect("the prompt after Yes", prompt_after("yes"))
 
     type_text("l")
     key("Return")
-    orca.expect('"You lost." after l', "You lost.")
+    orca.expect("%r after l" % outcome["lost"], outcome["lost"])
     # The buttons take the Tab stops once the question is asked, which may
     # be some states after the outcome.
-    orca.expect("the question after l", question)
+    orca.expect("the question after l", last_line(paths, routes["l"][-1]))
     key("Tab", "Tab", "Tab", "Tab")
     orca.expect('"No" by keyboard', "No " + BUTTON)
     key("Return")
-    # The first block No leads to, where Yes does not lead, is heard (its
-    # last line; the new setup's today).
-    after_no = paths["routes"]["no"][0]
-    if after_no not in paths["routes"]["yes"]:
-        last = [line for line in paths["blocks"][after_no] if line][-1]
-        orca.expect("state %d's block after No" % after_no, last)
-    orca.expect("the prompt after No", PROMPT)
+    # The first block No leads to, where Yes does not lead, is heard (the
+    # new setup's today).
+    after_no = routes["no"][0]
+    if after_no not in routes["yes"]:
+        orca.expect("state %d's block after No" % after_no, last_line(paths, after_no))
+    orca.expect("the prompt after No", prompt_after("no"))
 
     type_text("g")
     key("Return")
-    orca.expect('"You decided to go on." after g', "You decided to go on.")
-    orca.expect("the prompt after g", PROMPT)
+    orca.expect("%r after g" % outcome["go_on"], outcome["go_on"])
+    orca.expect("the prompt after g", prompt_after("g"))
 
+    # Each message is read as it opens (Orca 51 reads only an alert's labels
+    # that cannot take the focus), and Esc gives the focus back.
     key("Tab", "Tab", "Tab")
     orca.expect("Tab reaches Help", "Help " + BUTTON)
     key("Return")
     orca.expect("Help's text is read", HELP)
     key("Escape")
     orca.expect("Help again after Esc", "Help " + BUTTON)
+    key("Tab")
+    orca.expect("Tab reaches Credits", "Credits " + BUTTON)
+    key("Return")
+    orca.expect("Credits' text is read", CREDITS)
+    key("Escape")
+    orca.expect("Credits again after Esc", "Credits " + BUTTON)
 
 
 if __name__ == "__main__":
     main()
     print("orca_test: %d check(s) failed" % len(failures))
     if failures:
-        print("orca_test: Orca's log is %s (its errors: %s.stderr)" % (sys.argv[3], sys.argv[3]))
+        print("orca_test: Orca's and speech-dispatcher's logs are in %s" % sys.argv[3])
     sys.exit(1 if failures else 0)

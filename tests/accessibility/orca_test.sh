@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Plays the real program by keyboard with a real screen reader, Orca, and
-# checks what Orca said: orca_test.sh PROGRAM PATHS_JSON [LOG], the second
-# printing the blocks and routes expected (tests/accessibility/paths_json.cpp).
-# Orca's debug log, and its errors beside it (LOG.stderr), go to LOG (or
-# $VORQUAT_ORCA_KEEP_LOG) as they are written, so that a run that fails, or
-# is killed when its time is up, leaves them to read; without either they
-# stay in the namespace's memory.
+# checks what Orca said: orca_test.sh PROGRAM PATHS_JSON [LOGS], the second
+# printing the blocks and routes expected (tests/paths_json.cpp).
+# Each run keeps its logs in a folder of its own under LOGS (or
+# $VORQUAT_ORCA_LOGS), named by its time and process id: each start of
+# Orca's debug log and errors (orca-N.log, orca-N.log.stderr) and
+# speech-dispatcher's (speech-dispatcher/), written as they come, so that a
+# run that fails, or is killed when its time is up, leaves them to read. The
+# newest 20 runs are kept. Without LOGS they stay in the namespace's memory.
 #
 # Orca's --replace, and its refusal to start beside another copy, act on
 # every process named orca of the same user on the whole machine, so the
@@ -33,6 +35,17 @@ if [ "${VORQUAT_ORCA_CONFINED:-}" != 1 ]; then
   done
   as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(--user --map-root-user)
+  logs=${VORQUAT_ORCA_LOGS:-${3:-}}
+  if [ -n "$logs" ]; then
+    mkdir -p "$logs"
+    # Named by the run, from outside the namespace, where its pid is its own.
+    VORQUAT_ORCA_RUN_DIR=$logs/$(date +%Y%m%d-%H%M%S)-$$
+    mkdir "$VORQUAT_ORCA_RUN_DIR"
+    export VORQUAT_ORCA_RUN_DIR
+    find "$logs" -mindepth 1 -maxdepth 1 -type d -printf '%T@ %p\n' | sort -rn | tail -n +21 |
+      cut -d' ' -f2- | xargs -r rm -rf --
+    echo "orca_test: this run's logs are in $VORQUAT_ORCA_RUN_DIR"
+  fi
   # The namespace ends, with Orca and speech-dispatcher in it, when this does.
   exec env VORQUAT_ORCA_CONFINED=1 unshare "${as_root[@]}" --pid --kill-child --mount-proc --net "$0" "$@"
 fi
@@ -45,7 +58,8 @@ mount -t tmpfs -o mode=1777 vorquat-x11 /tmp/.X11-unix
 home=$(mktemp -d)
 mount -t tmpfs -o mode=700 vorquat-home "$home"
 trap 'umount -l "$home"; rmdir "$home"' EXIT
-log=${VORQUAT_ORCA_KEEP_LOG:-${3:-$home/orca.log}}
+run_dir=${VORQUAT_ORCA_RUN_DIR:-$home/logs}
+mkdir -p "$run_dir"
 export HOME=$home
 export XDG_RUNTIME_DIR=$home/runtime XDG_CONFIG_HOME=$home/.config
 export XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache
@@ -58,4 +72,4 @@ DefaultModule espeak-ng
 CONF
 
 "$here/../window/on_desktop.sh" dbus-run-session -- \
-  "$here/orca_test.py" "$1" "$home/orca-settings" "$log" "$2"
+  "$here/orca_test.py" "$1" "$home/orca-settings" "$run_dir" "$2"

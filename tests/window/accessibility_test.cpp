@@ -3,8 +3,12 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QVersionNumber>
 
 #include "announcer.h"
 #include "controls.h"
@@ -110,7 +114,7 @@ QString Describe(const QList<Told>& entries) {
 QAccessible::Role QtRole(vorquat::testing::Role role) {
   using vorquat::testing::Role;
   switch (role) {
-    case Role::kWindow: return QAccessible::Client;
+    case Role::kWindow: return QAccessible::Window;
     case Role::kEdit: return QAccessible::EditableText;
     case Role::kText: return QAccessible::StaticText;
     case Role::kButton: return QAccessible::PushButton;
@@ -242,9 +246,60 @@ class AccessibilityTest : public QObject {
     QCOMPARE(focused->parent(), panel);
   }
 
-  // At the question (state 7) it goes into the transcript, and is announced,
-  // before the field is disabled and the focus goes to the window: a screen
-  // reader speaks the question, then the window.
+  // A message is an alert whose text a screen reader reads as it opens:
+  // Orca 51 reads only an alert's labels that cannot take the focus, and Qt
+  // gives a message's label a focus policy from the style's text interaction.
+  // A change of style while it is open sets that again.
+  void aMessageReadsItsTextAsItOpens_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("buHelp") << QStringLiteral(
+        "(improve this) Your job: Figure out layout of cave system, kill Vorquat. You have "
+        "magic arrows.");
+    QTest::newRow("buCredits") << QStringLiteral(
+        "(improve this) Created from Vorquat in \"Brindlecott\".");
+  }
+
+  void aMessageReadsItsTextAsItOpens() {
+    QFETCH(QString, text);
+    driver->ReachPrompt();
+    QStringList seen;
+    // A style whose message text is selectable by keyboard as well.
+    struct SelectableByKeyboard : QProxyStyle {
+      int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                    QStyleHintReturn* returned) const override {
+        if (hint == SH_MessageBox_TextInteractionFlags)
+          return Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+      }
+    } selectableByKeyboard;
+    WhenMessageOpens([&](QMessageBox* box) {
+      const auto labelsRead = [box] {
+        QStringList read;
+        QAccessibleInterface* const alert = Interface(box);
+        for (int i = 0; i < alert->childCount(); ++i) {
+          QAccessibleInterface* const child = alert->child(i);
+          if (child->role() != QAccessible::StaticText || child->text(QAccessible::Name).isEmpty())
+            continue;
+          read << child->text(QAccessible::Name) +
+                      (child->state().focusable ? QStringLiteral(" (focusable)") : QString());
+        }
+        return read.join(QLatin1Char('|'));
+      };
+      QAccessibleInterface* const alert = Interface(box);
+      seen << QString::number(alert->role()) << labelsRead();
+      box->setStyle(&selectableByKeyboard);
+      QCoreApplication::processEvents();
+      seen << labelsRead() << QString::number(box->isModal());
+      QTest::keyClick(box->focusWidget(), Qt::Key_Space);  // the focused OK
+    });
+    WindowDriver::Click(driver->button(QTest::currentDataTag()));
+    QCOMPARE(seen, QStringList({QString::number(QAccessible::AlertMessage), text, text,
+                                QStringLiteral("1")}));
+  }
+
+  // At the question it goes into the transcript, and is announced, and the
+  // focus goes to the window without a word: a screen reader speaks the
+  // question, then the control the player tabs to.
   void questionBeforeTheFocusMoves_data() {
     QTest::addColumn<QString>("entry");
     QTest::newRow("won") << "w";
@@ -279,11 +334,18 @@ class AccessibilityTest : public QObject {
         focused = i;
     }
     const QByteArray all = Describe(events).toUtf8();
-    QVERIFY2(focused >= 0, "the focus never went to the window: " + all);
-    QVERIFY2(inserted >= 0 && inserted < focused,
-             "the question reached the transcript after the focus moved: " + all);
-    QVERIFY2(announced >= 0 && announced < focused,
-             "the question was announced after the focus moved: " + all);
+    QVERIFY2(inserted >= 0, "the question never reached the transcript: " + all);
+    QVERIFY2(announced >= 0, "the question was never announced: " + all);
+    // The window takes the keyboard, and no screen reader is told that the
+    // window is the focus: one that takes the window for it looks, at the next
+    // key, for whatever has the focus by then, and when it lags behind the
+    // keys it takes the control they reached without a word.
+    // Qt 6.8 and later tell of it through a path that does not ask whether
+    // the window's interface is valid, which is how the window keeps it
+    // unspoken (AccessibleWindow::TakeTheKeyboardUnspoken): there it is told.
+    QCOMPARE(QApplication::focusWidget(), driver->window.get());
+    if (QLibraryInfo::version() < QVersionNumber(6, 8))
+      QVERIFY2(focused < 0, "the window's focus was told: " + all);
   }
 
   // Each block is announced once, whole, as it reaches the transcript: on

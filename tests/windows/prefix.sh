@@ -18,6 +18,9 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}
 export WINEDEBUG=${WINEDEBUG:--all}
 wineboot --init >/dev/null 2>&1
 wineserver --wait
+# A Windows the game supports, 10 (Wine 8 makes a Windows 7 by default).
+wine winecfg /v win10 >/dev/null 2>&1
+wineserver --wait
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 fonts=$(mktemp)
 {
