@@ -2,7 +2,8 @@
 # (test-fresh, and whatever else needs a machine of a given release).
 # Source it, then:
 #
-#   roots_init 12|13     sets root_release, root_suite, root_base, root_debs;
+#   roots_init 12|13|unstable
+#                        sets root_release, root_suite, root_base, root_debs;
 #                        makes the kept base root of that release if missing
 #   new_root DIR         a fresh copy of the base root in DIR
 #   in_root DIR CMD...   runs CMD as root inside DIR, with no display
@@ -10,7 +11,8 @@
 #   copy_checkout DIR    copies this checkout as it stands into DIR
 #
 # The archive is the one this machine's own apt uses (its Debian origin and
-# Debian's security archive, as `apt-get indextargets` lists them), so a
+# Debian's security archive, as `apt-get indextargets` lists them; unstable
+# comes from the same Debian archive, and has no security suite), so a
 # local mirror or proxy serves the roots as it serves the host. Set
 # VORQUAT_DEBIAN_ARCHIVE (and VORQUAT_DEBIAN_SECURITY) to use another.
 # A proxy set in the host's apt configuration is carried into each root.
@@ -34,7 +36,8 @@ roots_init() {
   case "$1" in
     12) root_suite=bookworm ;;
     13) root_suite=trixie ;;
-    *) echo "roots: no Debian release '$1' (12 or 13)" >&2; return 2 ;;
+    unstable) root_suite=sid ;;
+    *) echo "roots: no Debian release '$1' (12, 13 or unstable)" >&2; return 2 ;;
   esac
   root_release=$1
   if [ "$(id -u)" -ne 0 ]; then
@@ -71,9 +74,21 @@ roots_init() {
     flock 9
     if [ ! -s "$root_base" ]; then
       echo "== roots: making the base root of Debian $root_release ($root_suite)"
-      mmdebstrap --variant=minbase --format=tar --quiet "$root_suite" "$root_base.part" \
-        "deb $archive $root_suite main" "deb $archive $root_suite-updates main" \
-        "deb $security $root_suite-security main"
+      local sources
+      if [ "$root_release" = unstable ]; then
+        # Unstable has no -updates or -security suites. The archive this
+        # machine reaches may serve a dated copy of unstable whose Release
+        # file has expired (Valid-Until is a week after it was made), and apt
+        # refuses an expired Release. The source line itself accepts it, for
+        # this suite alone: mmdebstrap writes the line into the root's
+        # sources.list, so apt-get update inside the root accepts it too,
+        # while the stable releases keep apt's check.
+        sources=("deb [check-valid-until=no] $archive $root_suite main")
+      else
+        sources=("deb $archive $root_suite main" "deb $archive $root_suite-updates main"
+          "deb $security $root_suite-security main")
+      fi
+      mmdebstrap --variant=minbase --format=tar --quiet "$root_suite" "$root_base.part" "${sources[@]}"
       mv "$root_base.part" "$root_base"
     fi
   ) 9>"$root_base.lock"

@@ -4,11 +4,17 @@
 #
 #   build_in_root.sh SOURCE_DIR OUT_DIR
 #
-# The Build-Depends are installed with apt from the .dsc; the build runs as
-# an unprivileged user (Rules-Requires-Root: no), under umask 077, in a
-# folder of its own, with the build-time tests (unless DEB_BUILD_OPTIONS
-# says nocheck). The packages, the .buildinfo, the .changes and the log
-# land in OUT_DIR.
+# What sbuild does on a build daemon, in the brand-new root that stands for
+# its clean chroot: build-essential and the Build-Depends are installed
+# with apt from the .dsc; the build runs as an unprivileged user
+# (Rules-Requires-Root: no) with no home and no network, under umask 077,
+# in a folder of its own, with the build-time tests (unless
+# DEB_BUILD_OPTIONS says nocheck). The packages, the .buildinfo, the
+# .changes and the log land in OUT_DIR.
+#
+# sbuild itself cannot run here: its own backend (unshare) makes a user
+# namespace, which the kernel refuses to a process in a chroot such as
+# this root, and its schroot backend would nest a chroot in one.
 set -euo pipefail
 source_dir=$1
 out=$2
@@ -20,12 +26,15 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends dpkg-dev
 apt-get build-dep -y -q --no-install-recommends "$dsc"
 
-useradd --create-home --shell /bin/sh builder
-mkdir -p "$out"
-chown builder "$out"
-runuser -u builder -- env DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" /bin/sh -euc '
+useradd --no-create-home --home-dir /nonexistent --shell /bin/sh builder
+mkdir -p "$out" /build
+chown builder "$out" /build
+# A network namespace of its own, with not even a loopback up, cuts the
+# build off the network as sbuild does.
+unshare --net -- runuser -u builder -- env -i PATH=/usr/bin:/bin HOME=/nonexistent \
+  DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" /bin/sh -euc '
   umask 077
-  build=$(mktemp -d "$HOME/build.XXXXXX")
+  build=$(mktemp -d /build/build.XXXXXX)
   cd "$build"
   dpkg-source -x "$1" src
   cd src

@@ -11,8 +11,10 @@
 #     appstream-metadata-validation-failed if and only if the validator's one
 #     complaint is the missing homepage; the source package shows only what
 #     follows from the project having no homepage and no download location
-#     (no Homepage field, no watch file), and on a lintian older than the
-#     Debian policy the package follows, newer-standards-version
+#     (no Homepage field, no watch file, no upstream metadata), on a lintian
+#     older than the Debian policy the package follows,
+#     newer-standards-version, and on a lintian newer than Debian 12 what
+#     Debian 12 itself still needs (see below)
 #   - the program: PIE, stack protector, RELRO and BIND_NOW (hardening-check),
 #     and every compile and link line in the build log with dpkg-buildflags'
 #     hardening flags, FORTIFY's -D_FORTIFY_SOURCE among them (blhc), and
@@ -35,11 +37,13 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked/deb"
 dpkg-deb -x "$dbgsym" "$unpacked/dbgsym"
-# What AppStream's validator, as lintian runs it, finds beyond infos.
+# What AppStream's validator, as lintian runs it, finds beyond infos: its
+# text report, one "  E: component:line: tag" or "W: ..." a problem, which
+# AppStream 0.16 (Debian 12) to 1.2 (unstable) print alike, where its
+# machine-readable report changed from YAML to JSON.
 appstream_problems() {
-  { appstreamcli validate-tree --format=yaml --no-net "$unpacked/deb" 2>&1 || true; } |
-    awk '/^- tag: / { tag = $3 } /^  severity: / && $2 != "info" && $2 != "pedantic" { print tag }' |
-    sort -u | paste -sd ' '
+  { appstreamcli validate-tree --no-net "$unpacked/deb" 2>&1 || true; } |
+    sed -nE 's/^ *[EW]: [^ ]+: ([a-z0-9-]+).*/\1/p' | sort -u | paste -sd ' '
 }
 while read -r tag; do
   case $tag in
@@ -51,7 +55,18 @@ while read -r tag; do
       else
         fail "lintian: $tag ($problems)"
       fi ;;
-    "pk4v-vorquat source: no-homepage-field" | "pk4v-vorquat source: debian-watch-file-is-missing") ;;
+    "pk4v-vorquat source: no-homepage-field" | "pk4v-vorquat source: debian-watch-file-is-missing" | \
+      "pk4v-vorquat source: upstream-metadata-file-is-missing") ;;
+    # The package builds on Debian 12 as it stands, so it keeps what 12
+    # needs where a newer lintian calls it redundant or old: Debian 12's
+    # dpkg builds as (fake)root without Rules-Requires-Root: no, 12's and
+    # 13's lintian recommend a Priority field (recommended-field), and
+    # compat 14 is a beta level in 12's debhelper, whose highest stable
+    # level is 13.
+    "pk4v-vorquat source: redundant-rules-requires-root-no-field" | \
+      "pk4v-vorquat source: redundant-priority-optional-field") ;;
+    "pk4v-vorquat source: package-uses-old-debhelper-compat-version")
+      grep -q 'package-uses-old-debhelper-compat-version 13$' "$dir/lintian.txt" || fail "lintian: $tag" ;;
     "pk4v-vorquat source: newer-standards-version")
       grep -q "newer-standards-version $(grep -oP '^Standards-Version: \K.*' "$(ls "$dir"/*.dsc)") (current is [0-9.]*)" "$dir/lintian.txt" ||
         fail "lintian: $tag" ;;
@@ -70,17 +85,18 @@ for feature in "Position Independent Executable" "Stack protected" "Read-only re
 done
 # FORTIFY replaces a call by its checked version only where the compiler
 # knows the destination's size and cannot prove the call safe. The
-# program's only candidates are memcpy and memmove inside the standard
-# library's strings and containers, on heap buffers of run-time size, so
-# hardening-check finds no checked call although every file was compiled
-# with -D_FORTIFY_SOURCE: its known false negative. blhc confirms the flag
-# on every compile line.
+# program's only candidates are memcpy and memmove (and, from g++ 16's
+# standard library, memset) inside the standard library's strings and
+# containers, on heap buffers of run-time size, so hardening-check finds no
+# checked call although every file was compiled with -D_FORTIFY_SOURCE: its
+# known false negative. blhc confirms the flag on every compile line.
 case $(grep '^ Fortify Source functions:' <<<"$hardening") in
   *": yes"*) ;;
   *"only unprotected functions found"*)
     unprotected=$(sed -n 's/^\tunprotected: //p' <<<"$hardening" | sort | paste -sd ' ')
-    [ "$unprotected" = "memcpy memmove" ] ||
-      fail "hardening-check: unprotected functions other than memcpy and memmove: $unprotected"
+    others=$(tr ' ' '\n' <<<"$unprotected" | grep -vx 'memcpy\|memmove\|memset' | paste -sd ' ' || true)
+    [ -z "$others" ] ||
+      fail "hardening-check: unprotected functions other than memcpy, memmove and memset: $others"
     echo "FORTIFY: compiled in; hardening-check's known false negative (only $unprotected, on buffers of run-time size)" ;;
   *) fail "hardening-check: FORTIFY" ;;
 esac
