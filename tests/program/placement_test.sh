@@ -9,6 +9,9 @@ caption='pk4v_vorquat vers:17 Nov 18-2240'
 here=$(cd "$(dirname "$0")" && pwd)
 read -r screen_w screen_h < <(xwininfo -root | awk '/^ +Width:/ {w=$2} /^ +Height:/ {h=$2} END {print w, h}')
 
+on_screen() {
+  [ "$1" -ge 0 ] && [ "$2" -ge 0 ] && [ $(($1 + $3)) -le "$screen_w" ] && [ $(($2 + $4)) -le "$screen_h" ]
+}
 check() {
   local what=$1
   shift
@@ -17,8 +20,12 @@ check() {
   local window
   window=$(timeout 20 xdotool search --sync --name "$caption" | head -n 1) ||
     { kill "$pid" 2>/dev/null; echo "placement_test: $what: the window did not appear" >&2; exit 1; }
-  # The window manager frames the window, and the program may then move it.
-  local extents= frame= last= i
+  # The window manager frames the window, and the program then moves it
+  # onto the screen as soon as it knows the frame: on a busy machine that
+  # can come a few seconds after the window appears. The frame counts once
+  # it has stood still on the screen for half a second; one still off it
+  # after 10 s is the program's fault.
+  local extents= frame= last= still=0 i
   for i in $(seq 100); do
     extents=$(xprop -id "$window" -notype _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
     if [ -n "$extents" ]; then
@@ -30,8 +37,12 @@ check() {
       w=$(awk '/^ +Width:/ {print $NF}' <<<"$info")
       h=$(awk '/^ +Height:/ {print $NF}' <<<"$info")
       frame="$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
-      # Settled: the same for half a second.
-      if [ "$frame" = "$last" ] && [ "$i" -gt 5 ]; then break; fi
+      if [ "$frame" = "$last" ] && on_screen $frame; then
+        still=$((still + 1))
+        [ "$still" -lt 5 ] || break
+      else
+        still=0
+      fi
       last=$frame
     fi
     sleep 0.1
@@ -39,9 +50,9 @@ check() {
   wmctrl -c "$caption"
   wait "$pid" || true
   [ -n "$frame" ] || { echo "placement_test: $what: no frame in 10 s" >&2; exit 1; }
+  [ "$still" -ge 5 ] || echo "placement_test: $what: the frame never stood still on the screen in 10 s" >&2
   read -r fx fy fw fh <<<"$frame"
-  if [ "$fx" -lt 0 ] || [ "$fy" -lt 0 ] || [ $((fx + fw)) -gt "$screen_w" ] ||
-     [ $((fy + fh)) -gt "$screen_h" ]; then
+  if ! on_screen "$fx" "$fy" "$fw" "$fh"; then
     echo "placement_test: $what: the frame, ${fw}x${fh} at $fx,$fy, runs off the ${screen_w}x${screen_h} screen" >&2
     exit 1
   fi
