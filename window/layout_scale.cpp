@@ -176,6 +176,19 @@ bool LayoutScale::Place() {
     // A widget that has that size already asks for nothing: ask the window.
     if (handle && handle->size() != size) handle->resize(size);
   }
+  // Windows' fit of a window larger than the screen is made inside the
+  // request and told to no one: the widget would go on taking itself for
+  // the size it asked for, larger than the window that shows (a message box
+  // centred on a point beside the window, a screen reader told of bounds the
+  // window does not have). It takes the window's size. (Only that fit,
+  // larger than the room: any other size the window has for a moment is
+  // not made a request of its own.)
+  if (answersAtOnce_ && handle && handle->handle()) {
+    const QSize fitted = handle->size();
+    if (window_->size() != fitted &&
+        (fitted.width() > room.width() || fitted.height() > room.height()))
+      window_->resize(fitted);
+  }
 
   // Moved as little as needed; a window larger than the screen even so keeps
   // its title bar and its top left corner, the input and the status, on it.

@@ -144,6 +144,39 @@ int SlackOf(const QWidget* window) {
 bool OnWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
 bool OnWindows() { return QGuiApplication::platformName() == QLatin1String("windows"); }
 
+// The window holds the transcript with the layout's margins round it, to
+// `slack` pixels. Windows, though, fits a window larger than the screen even
+// with the transcript at its least to the screen, within the request: along
+// such a side the window is no smaller than the room, and the transcript has
+// given up all it may, to half its size.
+void CheckMargins(const QWidget* window, double scale, int slack) {
+  const auto at = [scale](int pixels) { return At(scale, pixels); };
+  const QRect transcript = window->findChild<QWidget*>(QStringLiteral("meShowUser"))->geometry();
+  const QString where = QStringLiteral("a window %1x%2 round a transcript to %3,%4")
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(transcript.right() + 1)
+                            .arg(transcript.bottom() + 1);
+  const QRect layout = RectOf(*vorquat::testing::ControlNamed("meShowUser"));
+  const QWindow* handle = window->windowHandle();
+  const QSize room = window->screen()->availableGeometry().size().shrunkBy(
+      handle ? handle->frameMargins() : QMargins());
+  for (int d : {0, 1}) {
+    const auto along = [d](QSize s) { return d == 0 ? s.width() : s.height(); };
+    const int full = along(QSize(at(kWindowLayout.width()), at(kWindowLayout.height())));
+    const int far = along(QSize(at(layout.right() + 1), at(layout.bottom() + 1)));
+    const int transcriptFull = far - along(QSize(at(layout.x()), at(layout.y())));
+    const int least = qRound(transcriptFull / 2.0);
+    if (OnWindows() && full - transcriptFull + least > along(room)) {
+      QVERIFY2(along(transcript.size()) == least, qPrintable(where));
+      QVERIFY2(along(window->size()) >= along(room) - slack, qPrintable(where));
+      continue;
+    }
+    const int shownFar = d == 0 ? transcript.right() + 1 : transcript.bottom() + 1;
+    QVERIFY2(std::abs(along(window->size()) - shownFar - (full - far)) <= slack, qPrintable(where));
+  }
+}
+
 #if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
 xcb_connection_t* X11() {
   auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
@@ -465,6 +498,7 @@ class ScalingTest : public QObject {
       QCoreApplication::processEvents();
       const QSize expected = OnWindows() ? handle->size() : asked;
       QTRY_COMPARE(handle->size(), expected);
+      // The widget with it: on Windows, Windows' fit of it, which no event tells.
       QCOMPARE(driver.window->size(), expected);
       return;
     }
@@ -501,17 +535,9 @@ class ScalingTest : public QObject {
     Tpk4v_vorquat_f1 window;
     window.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     window.show();
-    const double scale = LayoutScaleOf(window)->Factor();
-    const auto at = [scale](int pixels) { return At(scale, pixels); };
-    const QRect transcript = window.findChild<QWidget*>(QStringLiteral("meShowUser"))->geometry();
-    const QString where = QStringLiteral("a window %1x%2 round a transcript to %3,%4")
-                              .arg(window.width())
-                              .arg(window.height())
-                              .arg(transcript.right() + 1)
-                              .arg(transcript.bottom() + 1);
-    QVERIFY2(window.width() - transcript.right() - 1 == at(659) - at(648), qPrintable(where));
-    QVERIFY2(window.height() - transcript.bottom() - 1 == at(669) - at(656), qPrintable(where));
+    // The widget is as large as the window the window system made.
     if (window.windowHandle()) QCOMPARE(window.windowHandle()->size(), window.size());
+    CheckMargins(&window, LayoutScaleOf(window)->Factor(), 0);
     LetTheLastFrameComeBack();
   }
 
@@ -966,16 +992,9 @@ class ScalingTest : public QObject {
     }
 
     // The window holds its controls, and itself the layout's margins round them.
-    QWidget* window = driver.window.get();
-    const QRect transcript = driver.transcript()->geometry();
     // (On a screen scaled by a fraction, to a pixel: Qt rounds the window's
     // pixels to the screen's, the transcript's not.)
-    const int slack = SlackOf(window);
-    const QRect layout = RectOf(*vorquat::testing::ControlNamed("meShowUser"));
-    QVERIFY(std::abs(window->width() - transcript.right() - 1 -
-                     (at(kWindowLayout.width()) - at(layout.right() + 1))) <= slack);
-    QVERIFY(std::abs(window->height() - transcript.bottom() - 1 -
-                     (at(kWindowLayout.height()) - at(layout.bottom() + 1))) <= slack);
+    CheckMargins(driver.window.get(), scale, SlackOf(driver.window.get()));
   }
 };
 
