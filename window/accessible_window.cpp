@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -130,7 +131,10 @@ AccessibleWindow::AccessibleWindow(QWidget* window) {
 }
 
 void AccessibleWindow::TakeTheKeyboardUnspoken(QWidget* window) {
-  focusUnspokenFor = window;
+  // Windows' screen readers are told: UI Automation clients follow the focus
+  // event to the window, and left untold they would keep the field that was
+  // just turned off for the focus.
+  if (QGuiApplication::platformName() != QLatin1String("windows")) focusUnspokenFor = window;
   window->setFocus(Qt::OtherFocusReason);
   focusUnspokenFor = nullptr;
 }

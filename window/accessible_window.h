@@ -26,7 +26,8 @@ class AccessibleWindow {
   static void Readable(QMessageBox& box);
 
   // The window takes the keyboard itself (while no control may have it),
-  // and screen readers are not told that the window is the focus. Told so,
+  // and screen readers other than Windows' are not told that the window is
+  // the focus. Told so,
   // a screen reader takes the window for the focus and at the next key looks
   // for whatever is focused by then (Orca 43 and 48 do): when it lags behind
   // the keys, as on a busy machine, it takes the control the Tab keys have
