@@ -111,6 +111,12 @@ QRect LayoutScale::Scaled(const QRect& rect) const {
 }
 
 void LayoutScale::Scale() {
+  ScaleControls();
+  requested_ = Scaled(QRect(QPoint(), windowLayout_)).size();
+  window_->resize(requested_);
+}
+
+void LayoutScale::ScaleControls() {
   textSize_ = MeasureTextSize();
   // Never below 1: the layout has room enough for a smaller text as it is.
   factor_ = std::max(1.0, textSize_);
@@ -124,8 +130,6 @@ void LayoutScale::Scale() {
       control.widget->setGeometry(rect);
     }
   }
-  requested_ = Scaled(QRect(QPoint(), windowLayout_)).size();
-  window_->resize(requested_);
 }
 
 bool LayoutScale::Place() {
@@ -200,8 +204,21 @@ void LayoutScale::Rescale() {
     return !c.sizedToText || c.widget->size() == c.widget->sizeHint();
   });
   if (MeasureTextSize() == textSize_ && labelsFit) return;
-  Scale();
-  if (shown_) WaitUntilPlaced();
+  if (!shown_) {
+    Scale();
+    return;
+  }
+  // A shown window asks the window system for one size only, the one that
+  // fits the screen, and not first the full scaled size: a compositor that
+  // answers each size the window took with that size (sway, for a floating
+  // window) answers the first after the second was asked for, the window
+  // takes that older size and shows it, the compositor answers that in
+  // turn, and the two sizes chase each other for as long as they are asked.
+  const QSize before = window_->size();
+  ScaleControls();
+  requested_ = before;
+  Place();
+  WaitUntilPlaced();
 }
 
 bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {

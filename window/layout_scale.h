@@ -51,6 +51,8 @@ class LayoutScale : public QObject {
   double MeasureTextSize() const;
   // Scales the layout again where the text's size or a label's has changed.
   void Rescale();
+  // Scales the controls, and leaves the window's size as it is.
+  void ScaleControls();
   void WaitUntilPlaced();
   QRect Scaled(const QRect& rect) const;
 
