@@ -301,18 +301,23 @@ class ScalingTest : public QObject {
   // has no say in it.
   void followsAChangeOfFont_data() {
     QTest::addColumn<int>("zoomed");  // points the player zoomed the transcript in first
-    QTest::newRow("the transcript at the window's size") << 0;
-    QTest::newRow("the transcript zoomed in") << 10;
+    QTest::addColumn<double>("times");
+    QTest::newRow("the transcript at the window's size") << 0 << 1.5;
+    QTest::newRow("the transcript zoomed in") << 10 << 1.5;
+    // Taller than the screen on any default face: fitted to it, and the
+    // compositor's answers to the sizes asked for before do not stand.
+    QTest::newRow("the window too tall for the screen") << 0 << 2.0;
   }
   void followsAChangeOfFont() {
     QFETCH(int, zoomed);
+    QFETCH(double, times);
     WindowDriver driver;
     driver.ReachPrompt();
     for (int i = 0; i < zoomed; ++i) WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
     {
-      const TextSize size(QStringLiteral("application font"), 1.5);
+      const TextSize size(QStringLiteral("application font"), times);
       QTRY_VERIFY(ScaleOf(driver) > ExpectedScale(1.0));
-      CheckLayout(driver, ExpectedScale(1.5));
+      CheckLayout(driver, ExpectedScale(times));
       if (QTest::currentTestFailed()) return;
       CheckPlacement(driver);
       if (QTest::currentTestFailed()) return;
