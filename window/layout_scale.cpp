@@ -72,7 +72,12 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
   connect(&frameWait_, &QTimer::timeout, this, [this] {
     const QWindow* handle = window_->windowHandle();
     if (++frameChecks_ == 250) {
-      frameWait_.stop();  // a platform without frames, or one that never says
+      // A platform without frames, or one that never says; or a window
+      // manager that frames the window later still (one started late, or
+      // starved on a loaded machine), which neither moves nor resizes the
+      // window as Qt sees it: look out for the frame now and then.
+      frameWait_.stop();
+      if (canPlace_ && (!handle || handle->frameMargins().isNull())) lateFrame_.start();
     } else if (handle && (!handle->frameMargins().isNull() || !canPlace_)) {
       // A window manager can take a request made while it frames the window
       // for the one before, or fit a large window to the screen its own way
@@ -82,9 +87,22 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       if (steadyChecks_ == 5) frameWait_.stop();
     }
   });
+  lateFrame_.setInterval(500);
+  connect(&lateFrame_, &QTimer::timeout, this, [this] {
+    const QWindow* handle = window_->windowHandle();
+    if (handle && !handle->frameMargins().isNull()) WaitUntilPlaced();
+  });
+}
+
+bool LayoutScale::Placed() const {
+  if (!shown_ || frameWait_.isActive()) return false;
+  // A frame that came after the wait gave up, not yet looked at.
+  const QWindow* handle = window_->windowHandle();
+  return !lateFrame_.isActive() || !handle || handle->frameMargins().isNull();
 }
 
 void LayoutScale::WaitUntilPlaced() {
+  lateFrame_.stop();
   frameChecks_ = 0;
   steadyChecks_ = 0;
   frameWait_.start();

@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QFrame>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -382,6 +383,30 @@ class ScalingTest : public QObject {
       QSKIP("a panel is put on an X11 desktop only");
     const TextSize size(QStringLiteral("application font"), times);
     WindowDriver driver;
+    CheckPlacement(driver);
+  }
+
+  // A window manager that frames the window only after the program gave up
+  // waiting for it (one started late, or starved on a loaded machine) has
+  // the window placed again, its frame counted: at a text large enough that
+  // the frame's title bar makes the window too tall for the screen.
+  void framedLate() {
+    const QStringList wm =
+        QProcess::splitCommand(QString::fromLocal8Bit(qgetenv("VORQUAT_LATE_WM")));
+    if (wm.isEmpty()) QSKIP("a desktop whose window manager the test starts");
+    const TextSize size(QStringLiteral("application font"), 1.5);
+    WindowDriver driver;
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    QVERIFY(driver.window->windowHandle()->frameMargins().isNull());
+    QProcess manager;
+    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager.start(wm.first(), wm.mid(1));
+    QVERIFY(manager.waitForStarted());
+    const auto stop = qScopeGuard([&manager] {
+      manager.terminate();
+      manager.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.window->windowHandle()->frameMargins().isNull(), 10000);
     CheckPlacement(driver);
   }
 
