@@ -234,7 +234,7 @@ void LayoutScale::Rescale() {
   // turn, and the two sizes chase each other for as long as they are asked.
   const QSize before = window_->size();
   ScaleControls();
-  requested_ = before;
+  requested_ = before;  // the new size is not asked for yet
   Place();
   WaitUntilPlaced();
 }
