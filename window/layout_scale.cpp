@@ -72,7 +72,12 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
   connect(&frameWait_, &QTimer::timeout, this, [this] {
     const QWindow* handle = window_->windowHandle();
     if (++frameChecks_ == 250) {
-      frameWait_.stop();  // a platform without frames, or one that never says
+      // A platform without frames, or one that never says; or a window
+      // manager that frames the window later still (one started late, or
+      // starved on a loaded machine), which neither moves nor resizes the
+      // window as Qt sees it: look out for the frame now and then.
+      frameWait_.stop();
+      if (canPlace_ && (!handle || handle->frameMargins().isNull())) lateFrame_.start();
     } else if (handle && (!handle->frameMargins().isNull() || !canPlace_)) {
       // A window manager can take a request made while it frames the window
       // for the one before, or fit a large window to the screen its own way
@@ -82,9 +87,22 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       if (steadyChecks_ == 5) frameWait_.stop();
     }
   });
+  lateFrame_.setInterval(500);
+  connect(&lateFrame_, &QTimer::timeout, this, [this] {
+    const QWindow* handle = window_->windowHandle();
+    if (handle && !handle->frameMargins().isNull()) WaitUntilPlaced();
+  });
+}
+
+bool LayoutScale::Placed() const {
+  if (!shown_ || frameWait_.isActive()) return false;
+  // A frame that came after the wait gave up, not yet looked at.
+  const QWindow* handle = window_->windowHandle();
+  return !lateFrame_.isActive() || !handle || handle->frameMargins().isNull();
 }
 
 void LayoutScale::WaitUntilPlaced() {
+  lateFrame_.stop();
   frameChecks_ = 0;
   steadyChecks_ = 0;
   frameWait_.start();
@@ -111,6 +129,12 @@ QRect LayoutScale::Scaled(const QRect& rect) const {
 }
 
 void LayoutScale::Scale() {
+  ScaleControls();
+  requested_ = Scaled(QRect(QPoint(), windowLayout_)).size();
+  window_->resize(requested_);
+}
+
+void LayoutScale::ScaleControls() {
   textSize_ = MeasureTextSize();
   // Never below 1: the layout has room enough for a smaller text as it is.
   factor_ = std::max(1.0, textSize_);
@@ -124,8 +148,6 @@ void LayoutScale::Scale() {
       control.widget->setGeometry(rect);
     }
   }
-  requested_ = Scaled(QRect(QPoint(), windowLayout_)).size();
-  window_->resize(requested_);
 }
 
 bool LayoutScale::Place() {
@@ -213,8 +235,21 @@ void LayoutScale::Rescale() {
     return !c.sizedToText || c.widget->size() == c.widget->sizeHint();
   });
   if (MeasureTextSize() == textSize_ && labelsFit) return;
-  Scale();
-  if (shown_) WaitUntilPlaced();
+  if (!shown_) {
+    Scale();
+    return;
+  }
+  // A shown window asks the window system for one size only, the one that
+  // fits the screen, and not first the full scaled size: a compositor that
+  // answers each size the window took with that size (sway, for a floating
+  // window) answers the first after the second was asked for, the window
+  // takes that older size and shows it, the compositor answers that in
+  // turn, and the two sizes chase each other for as long as they are asked.
+  const QSize before = window_->size();
+  ScaleControls();
+  requested_ = before;  // the new size is not asked for yet
+  Place();
+  WaitUntilPlaced();
 }
 
 bool LayoutScale::eventFilter(QObject* watched, QEvent* event) {

@@ -36,7 +36,7 @@ class LayoutScale : public QObject {
 
   // Whether the window stands where it will: placed once it was shown, and
   // again once its frame was known.
-  bool Placed() const { return shown_ && !frameWait_.isActive(); }
+  bool Placed() const;
 
   // Scales the layout to the controls' current fonts.
   void Scale();
@@ -51,6 +51,8 @@ class LayoutScale : public QObject {
   double MeasureTextSize() const;
   // Scales the layout again where the text's size or a label's has changed.
   void Rescale();
+  // Scales the controls, and leaves the window's size as it is.
+  void ScaleControls();
   void WaitUntilPlaced();
   QRect Scaled(const QRect& rect) const;
 
@@ -74,5 +76,6 @@ class LayoutScale : public QObject {
   QSize requested_;   // the window's size as last asked for
   QTimer frameWait_;  // until the window manager has framed the window
   int frameChecks_ = 0;
+  QTimer lateFrame_;      // once the wait gave up, until a frame is known after all
   int steadyChecks_ = 0;  // in a row that found the window where it should be
 };

@@ -44,6 +44,12 @@ export DISPLAY=":$(head -n 1 "$dir/display")"
 # own on the desktop (given an empty file it opens a dialog about it, a window
 # that sits under the pointer and can take the focus).
 printf '<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' >"$dir/rc.xml"
+if [ -n "${ON_DESKTOP_LATE_WM:-}" ]; then
+  # No window manager yet: the command starts it, late, as VORQUAT_LATE_WM says.
+  export VORQUAT_LATE_WM="openbox --config-file $dir/rc.xml"
+  QT_QPA_PLATFORM=xcb "$@"
+  exit
+fi
 # openbox announces itself on the root window early in its start, before it
 # handles any request; it runs its --startup command once it has taken over
 # the screen, right before it starts handling them. A window that asked for

@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QFrame>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -334,18 +335,23 @@ class ScalingTest : public QObject {
   // has no say in it.
   void followsAChangeOfFont_data() {
     QTest::addColumn<int>("zoomed");  // points the player zoomed the transcript in first
-    QTest::newRow("the transcript at the window's size") << 0;
-    QTest::newRow("the transcript zoomed in") << 10;
+    QTest::addColumn<double>("times");
+    QTest::newRow("the transcript at the window's size") << 0 << 1.5;
+    QTest::newRow("the transcript zoomed in") << 10 << 1.5;
+    // Taller than the screen on any default face: fitted to it, and the
+    // compositor's answers to the sizes asked for before do not stand.
+    QTest::newRow("the window too tall for the screen") << 0 << 2.0;
   }
   void followsAChangeOfFont() {
     QFETCH(int, zoomed);
+    QFETCH(double, times);
     WindowDriver driver;
     driver.ReachPrompt();
     for (int i = 0; i < zoomed; ++i) WindowDriver::Press(Qt::Key_Plus, Qt::ControlModifier);
     {
-      const TextSize size(QStringLiteral("application font"), 1.5);
+      const TextSize size(QStringLiteral("application font"), times);
       QTRY_VERIFY(ScaleOf(driver) > ExpectedScale(1.0));
-      CheckLayout(driver, ExpectedScale(1.5));
+      CheckLayout(driver, ExpectedScale(times));
       if (QTest::currentTestFailed()) return;
       CheckPlacement(driver);
       if (QTest::currentTestFailed()) return;
@@ -410,6 +416,30 @@ class ScalingTest : public QObject {
       QSKIP("a panel is put on an X11 desktop only");
     const TextSize size(QStringLiteral("application font"), times);
     WindowDriver driver;
+    CheckPlacement(driver);
+  }
+
+  // A window manager that frames the window only after the program gave up
+  // waiting for it (one started late, or starved on a loaded machine) has
+  // the window placed again, its frame counted: at a text large enough that
+  // the frame's title bar makes the window too tall for the screen.
+  void framedLate() {
+    const QStringList wm =
+        QProcess::splitCommand(QString::fromLocal8Bit(qgetenv("VORQUAT_LATE_WM")));
+    if (wm.isEmpty()) QSKIP("a desktop whose window manager the test starts");
+    const TextSize size(QStringLiteral("application font"), 1.5);
+    WindowDriver driver;
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    QVERIFY(driver.window->windowHandle()->frameMargins().isNull());
+    QProcess manager;
+    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager.start(wm.first(), wm.mid(1));
+    QVERIFY(manager.waitForStarted());
+    const auto stop = qScopeGuard([&manager] {
+      manager.terminate();
+      manager.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.window->windowHandle()->frameMargins().isNull(), 10000);
     CheckPlacement(driver);
   }
 
