@@ -220,8 +220,21 @@ bool LayoutScale::Place() {
   const int y =
       std::max(area.top(), std::min(place_.y(), area.top() + area.height() - outer.height()));
   if (!canPlace_) return sized;
+  // Within a scaled pixel of its place, the window is there (Qt rounds its
+  // pixels to the screen's), but not where that pixel takes the frame
+  // further off the area than its place would: a window as tall as the area
+  // standing a pixel lower runs off the screen's bottom edge.
   const QPoint at = handle ? handle->frameGeometry().topLeft() : window_->pos();
-  if (sized && std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack) return true;
+  const auto outside = [](int from, int length, int start, int end) {
+    return std::max(0, start - from) + std::max(0, from + length - end);
+  };
+  const auto near = [&](int now, int wanted, int length, int start, int end) {
+    return std::abs(now - wanted) <= slack &&
+           outside(now, length, start, end) <= outside(wanted, length, start, end);
+  };
+  if (sized && near(at.x(), x, outer.width(), area.left(), area.left() + area.width()) &&
+      near(at.y(), y, outer.height(), area.top(), area.top() + area.height()))
+    return true;
   if (handle) {
     handle->setFramePosition(QPoint(x, y));  // asked again even where Qt thinks it is there
   } else {

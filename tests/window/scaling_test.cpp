@@ -505,6 +505,7 @@ class ScalingTest : public QObject {
     QTest::newRow("the player's size, hidden and shown again")
         << QStringLiteral("player's, shown again");
     QTest::newRow("placed") << QStringLiteral("placed");
+    QTest::newRow("a pixel further, past the screen's edges") << QStringLiteral("a pixel further");
   }
   void theWindowSystemsWord() {
     QFETCH(QString, what);
@@ -520,6 +521,21 @@ class ScalingTest : public QObject {
       QSKIP("the screen is not smaller than the window here");
     if (what == QLatin1String("placed")) {
       QVERIFY2(scale->Place(), qPrintable(WhereItStands(driver)));
+      return;
+    }
+    if (what == QLatin1String("a pixel further")) {
+      // Wider than the area, the window stands at its left edge: a pixel to
+      // the right (the window manager's own placing, say) takes its frame
+      // further past the right edge, and it is placed again, also where Qt's
+      // rounding on a screen scaled by a fraction makes a pixel off its
+      // place count as there.
+      const QPoint placed = handle->framePosition();
+      if (placed.x() != driver.window->screen()->availableGeometry().left())
+        QSKIP("the window is not at the screen's left edge here");
+      handle->setFramePosition(placed + QPoint(1, 0));
+      QTRY_COMPARE(handle->framePosition(), placed + QPoint(1, 0));
+      QTRY_VERIFY2(scale->Place(), qPrintable(WhereItStands(driver)));
+      QCOMPARE(handle->framePosition(), placed);
       return;
     }
     if (what == QLatin1String("too large behind its back")) {
