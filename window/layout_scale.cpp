@@ -75,9 +75,14 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       // A platform without frames, or one that never says; or a window
       // manager that frames the window later still (one started late, or
       // starved on a loaded machine), which neither moves nor resizes the
-      // window as Qt sees it: look out for the frame now and then.
+      // window as Qt sees it: look out for the frame now and then, for a
+      // minute (a desktop without frames, a tiling window manager say, is
+      // not woken twice a second for as long as the game runs).
       frameWait_.stop();
-      if (canPlace_ && (!handle || handle->frameMargins().isNull())) lateFrame_.start();
+      if (canPlace_ && (!handle || handle->frameMargins().isNull())) {
+        lateChecks_ = 0;
+        lateFrame_.start();
+      }
     } else if (handle && (!handle->frameMargins().isNull() || !canPlace_)) {
       // A window manager can take a request made while it frames the window
       // for the one before, or fit a large window to the screen its own way
@@ -90,7 +95,11 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
   lateFrame_.setInterval(500);
   connect(&lateFrame_, &QTimer::timeout, this, [this] {
     const QWindow* handle = window_->windowHandle();
-    if (handle && !handle->frameMargins().isNull()) WaitUntilPlaced();
+    if (handle && !handle->frameMargins().isNull()) {
+      WaitUntilPlaced();
+    } else if (++lateChecks_ == 120) {
+      lateFrame_.stop();
+    }
   });
 }
 

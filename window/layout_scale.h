@@ -76,6 +76,7 @@ class LayoutScale : public QObject {
   QSize requested_;   // the window's size as last asked for
   QTimer frameWait_;  // until the window manager has framed the window
   int frameChecks_ = 0;
-  QTimer lateFrame_;      // once the wait gave up, until a frame is known after all
+  QTimer lateFrame_;  // once the wait gave up, until a frame is known after all
+  int lateChecks_ = 0;
   int steadyChecks_ = 0;  // in a row that found the window where it should be
 };
