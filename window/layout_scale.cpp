@@ -169,8 +169,12 @@ bool LayoutScale::Place() {
   const int slack = ratio == std::floor(ratio) ? 0 : 1;
   const QRect area = screen->availableGeometry().adjusted(0, 0, -slack, -slack);
   // The frame counts once the window manager has put one round the window.
+  // (Qt rounds each of its edges to scaled pixels on its own: on a screen
+  // scaled by a fraction the frame can be a pixel wider and taller than
+  // its margins add up to.)
   QWindow* handle = window_->windowHandle();
-  const QMargins margins = handle ? handle->frameMargins() : QMargins();
+  QMargins margins = handle ? handle->frameMargins() : QMargins();
+  if (!margins.isNull()) margins += QMargins(0, 0, slack, slack);
   const QSize room = area.size().shrunkBy(margins);
 
   // Too large for the screen: the transcript, which scrolls, gives up what
@@ -229,21 +233,20 @@ bool LayoutScale::Place() {
   const int y =
       std::max(area.top(), std::min(place_.y(), area.top() + area.height() - outer.height()));
   if (!canPlace_) return sized;
-  // Within a scaled pixel of its place, the window is there (Qt rounds its
-  // pixels to the screen's), but not where that pixel takes the frame
-  // further off the area than its place would: a window as tall as the area
-  // standing a pixel lower runs off the screen's bottom edge.
+  // Where Qt says the frame stands is rounded as well: a frame within a
+  // scaled pixel of its place is there, where the program's own request put
+  // it. Not where the window manager put it a pixel away on its own, which
+  // at the far edges can be a pixel past the screen's: that is asked again.
   const QPoint at = handle ? handle->frameGeometry().topLeft() : window_->pos();
-  const auto outside = [](int from, int length, int start, int end) {
-    return std::max(0, start - from) + std::max(0, from + length - end);
-  };
-  const auto near = [&](int now, int wanted, int length, int start, int end) {
-    return std::abs(now - wanted) <= slack &&
-           outside(now, length, start, end) <= outside(wanted, length, start, end);
-  };
-  if (sized && near(at.x(), x, outer.width(), area.left(), area.left() + area.width()) &&
-      near(at.y(), y, outer.height(), area.top(), area.top() + area.height()))
+  const QPoint wanted(x, y);
+  const bool near = std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack;
+  const bool ours = near && asked_ == wanted && (landed_ == kNowhere || landed_ == at);
+  if (sized && (at == wanted || ours)) {
+    if (ours) landed_ = at;
     return true;
+  }
+  asked_ = wanted;
+  landed_ = kNowhere;
   if (handle) {
     handle->setFramePosition(QPoint(x, y));  // asked again even where Qt thinks it is there
   } else {
