@@ -75,9 +75,14 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
       // A platform without frames, or one that never says; or a window
       // manager that frames the window later still (one started late, or
       // starved on a loaded machine), which neither moves nor resizes the
-      // window as Qt sees it: look out for the frame now and then.
+      // window as Qt sees it: look out for the frame now and then, for a
+      // minute (a desktop without frames, a tiling window manager say, is
+      // not woken twice a second for as long as the game runs).
       frameWait_.stop();
-      if (canPlace_ && (!handle || handle->frameMargins().isNull())) lateFrame_.start();
+      if (canPlace_ && (!handle || handle->frameMargins().isNull())) {
+        lateChecks_ = 0;
+        lateFrame_.start();
+      }
     } else if (handle && (!handle->frameMargins().isNull() || !canPlace_)) {
       // A window manager can take a request made while it frames the window
       // for the one before, or fit a large window to the screen its own way
@@ -90,7 +95,11 @@ LayoutScale::LayoutScale(QWidget* window, QList<QWidget*> controls, QWidget* tra
   lateFrame_.setInterval(500);
   connect(&lateFrame_, &QTimer::timeout, this, [this] {
     const QWindow* handle = window_->windowHandle();
-    if (handle && !handle->frameMargins().isNull()) WaitUntilPlaced();
+    if (handle && !handle->frameMargins().isNull()) {
+      WaitUntilPlaced();
+    } else if (++lateChecks_ == 120) {
+      lateFrame_.stop();
+    }
   });
 }
 
@@ -160,8 +169,12 @@ bool LayoutScale::Place() {
   const int slack = ratio == std::floor(ratio) ? 0 : 1;
   const QRect area = screen->availableGeometry().adjusted(0, 0, -slack, -slack);
   // The frame counts once the window manager has put one round the window.
+  // (Qt rounds each of its edges to scaled pixels on its own: on a screen
+  // scaled by a fraction the frame can be a pixel wider and taller than
+  // its margins add up to.)
   QWindow* handle = window_->windowHandle();
-  const QMargins margins = handle ? handle->frameMargins() : QMargins();
+  QMargins margins = handle ? handle->frameMargins() : QMargins();
+  if (!margins.isNull()) margins += QMargins(0, 0, slack, slack);
   const QSize room = area.size().shrunkBy(margins);
 
   // Too large for the screen: the transcript, which scrolls, gives up what
@@ -220,8 +233,20 @@ bool LayoutScale::Place() {
   const int y =
       std::max(area.top(), std::min(place_.y(), area.top() + area.height() - outer.height()));
   if (!canPlace_) return sized;
+  // Where Qt says the frame stands is rounded as well: a frame within a
+  // scaled pixel of its place is there, where the program's own request put
+  // it. Not where the window manager put it a pixel away on its own, which
+  // at the far edges can be a pixel past the screen's: that is asked again.
   const QPoint at = handle ? handle->frameGeometry().topLeft() : window_->pos();
-  if (sized && std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack) return true;
+  const QPoint wanted(x, y);
+  const bool near = std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack;
+  const bool ours = near && asked_ == wanted && (landed_ == kNowhere || landed_ == at);
+  if (sized && (at == wanted || ours)) {
+    if (ours) landed_ = at;
+    return true;
+  }
+  asked_ = wanted;
+  landed_ = kNowhere;
   if (handle) {
     handle->setFramePosition(QPoint(x, y));  // asked again even where Qt thinks it is there
   } else {

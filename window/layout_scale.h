@@ -73,9 +73,13 @@ class LayoutScale : public QObject {
   double textSize_ = 1.0;
   double factor_ = 1.0;
   bool shown_ = false;
-  QSize requested_;   // the window's size as last asked for
-  QTimer frameWait_;  // until the window manager has framed the window
+  QSize requested_;  // the window's size as last asked for
+  static constexpr QPoint kNowhere{-100000, -100000};
+  QPoint asked_ = kNowhere;   // the frame's place as last asked for
+  QPoint landed_ = kNowhere;  // where Qt said that request put it
+  QTimer frameWait_;          // until the window manager has framed the window
   int frameChecks_ = 0;
-  QTimer lateFrame_;      // once the wait gave up, until a frame is known after all
+  QTimer lateFrame_;  // once the wait gave up, until a frame is known after all
+  int lateChecks_ = 0;
   int steadyChecks_ = 0;  // in a row that found the window where it should be
 };

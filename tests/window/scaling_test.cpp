@@ -193,6 +193,37 @@ xcb_atom_t Atom(xcb_connection_t* x11, const char* name) {
   return atom;
 }
 
+// The window's frame in the X server's own pixels, which no rounding of
+// Qt's stands between: the window's place on the root window, grown by the
+// frame the window manager says it put round it. Empty without a frame.
+QRect DeviceFrame(const QWindow* window) {
+  xcb_connection_t* x11 = X11();
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x11)).data;
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(x11, xcb_get_geometry(x11, id), nullptr);
+  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+      x11, xcb_translate_coordinates(x11, id, screen->root, 0, 0), nullptr);
+  xcb_get_property_reply_t* extents = xcb_get_property_reply(
+      x11, xcb_get_property(x11, 0, id, Atom(x11, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+      nullptr);
+  QRect frame;
+  if (geometry && at && extents && xcb_get_property_value_length(extents) == 16) {
+    const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(extents));
+    frame = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height)
+                .marginsAdded(QMargins(static_cast<int>(e[0]), static_cast<int>(e[2]),
+                                       static_cast<int>(e[1]), static_cast<int>(e[3])));
+  }
+  std::free(geometry);
+  std::free(at);
+  std::free(extents);
+  return frame;
+}
+QRect DeviceScreen() {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(X11())).data;
+  return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+}
+
 // A panel along the screen's bottom edge, `height` pixels high, as a
 // desktop's taskbar reserves it: the window manager leaves windows the rest.
 class BottomPanel {
@@ -441,6 +472,64 @@ class ScalingTest : public QObject {
     });
     QTRY_VERIFY_WITH_TIMEOUT(!driver.window->windowHandle()->frameMargins().isNull(), 10000);
     CheckPlacement(driver);
+  }
+
+  // Fitted to the screen, the window's frame stays on it in the screen's own
+  // pixels: on a screen scaled by a fraction Qt rounds each of the frame's
+  // edges, so that the frame can be a pixel larger than its margins say,
+  // and the window's size decides where that pixel goes. Each size the
+  // transcript can be given near the fit, the window placed for it.
+  void framedWhole() {
+#if QT_CONFIG(xcb) && defined(VORQUAT_TEST_XCB)
+    if (!X11()) QSKIP("the frame is read from the X server");
+    WindowDriver driver;
+    auto* scale = const_cast<LayoutScale*>(LayoutScaleOf(driver));
+    QTRY_VERIFY2_WITH_TIMEOUT(scale->Placed(), qPrintable(WhereItStands(driver)), 10000);
+    const QWindow* handle = driver.window->windowHandle();
+    if (handle->frameMargins().isNull()) QSKIP("no window manager frames the window");
+    QWidget* transcript = driver.transcript();
+    const QSize fitted = transcript->size();
+    if (fitted.height() >= At(ScaleOf(driver), 8 + 648) - At(ScaleOf(driver), 8))
+      QSKIP("the window fits this screen as it is");
+    const auto onScreen = [&](const QString& how) {
+      QTRY_VERIFY2_WITH_TIMEOUT(scale->Place(), qPrintable(WhereItStands(driver)), 10000);
+      // Qt can take a request as done before the window manager has done
+      // it: the frame counts once it has stood still for a quarter second.
+      QRect frame = DeviceFrame(handle);
+      for (int still = 0, checks = 0; still < 5 && checks < 100; ++checks) {
+        QTest::qWait(50);
+        const QRect now = DeviceFrame(handle);
+        still = now == frame ? still + 1 : 0;
+        frame = now;
+      }
+      QVERIFY2(DeviceScreen().contains(frame),
+               qPrintable(QStringLiteral("%1: the frame %2x%3 at %4,%5")
+                              .arg(how)
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(frame.x())
+                              .arg(frame.y())));
+    };
+    for (int less : {0, 1, 2, 3}) {
+      const QString how = QStringLiteral("the transcript %1 less").arg(less);
+      transcript->resize(fitted - QSize(0, less));
+      onScreen(how);
+      if (QTest::currentTestFailed()) return;
+      // And moved a pixel down and right by the window manager, as its own
+      // placing of a new window can leave it.
+      const QRect frame = DeviceFrame(handle);
+      const uint32_t to[] = {static_cast<uint32_t>(frame.x() + 1),
+                             static_cast<uint32_t>(frame.y() + 1)};
+      xcb_configure_window(X11(), static_cast<xcb_window_t>(handle->winId()),
+                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+      xcb_flush(X11());
+      QTRY_COMPARE(DeviceFrame(handle).topLeft(), frame.topLeft() + QPoint(1, 1));
+      onScreen(how + QStringLiteral(", moved a pixel"));
+      if (QTest::currentTestFailed()) return;
+    }
+#else
+    QSKIP("the frame is read from the X server");
+#endif
   }
 
   // A player who resizes the window the moment it opens, while it is still
