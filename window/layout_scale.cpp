@@ -204,9 +204,14 @@ bool LayoutScale::Place() {
   // larger than the screen to it (as large as the screen and the frame's
   // borders), and it answers every request the same: what it made of the
   // last one is its final word, and asking again only asks it again.
-  const bool sized = shown == size || (size == requested_ && (fits || answersAtOnce_));
+  // A size that fits is the player's, and stands; but not the size the
+  // window had when it was last asked for another: that is the window
+  // manager's answer to an older request, arriving late.
+  const bool sized =
+      shown == size || (size == requested_ && (answersAtOnce_ || (fits && shown != replaced_)));
   if (!sized) {
     requested_ = size;
+    replaced_ = shown;
     window_->resize(size);
     // A widget that has that size already asks for nothing: ask the window.
     if (handle && handle->size() != size) handle->resize(size);

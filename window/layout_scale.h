@@ -74,6 +74,7 @@ class LayoutScale : public QObject {
   double factor_ = 1.0;
   bool shown_ = false;
   QSize requested_;  // the window's size as last asked for
+  QSize replaced_;   // the size it had then
   static constexpr QPoint kNowhere{-100000, -100000};
   QPoint asked_ = kNowhere;   // the frame's place as last asked for
   QPoint landed_ = kNowhere;  // where Qt said that request put it

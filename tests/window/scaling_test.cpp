@@ -949,10 +949,11 @@ class ScalingTest : public QObject {
         QCOMPARE(lost, 0);
       } else {
         QVERIFY(along(transcript) >= least);
-        // (A pixel less on a screen scaled by a fraction, to keep clear of
-        // Qt's rounding.)
+        // (Up to three pixels less on a screen scaled by a fraction: the
+        // program keeps one clear of the far edges and counts the frame one
+        // larger, for Qt's rounding, which can take one more.)
         if (along(transcript) > least)
-          QVERIFY2(along(client.size()) <= room && along(client.size()) >= room - 2 * slack,
+          QVERIFY2(along(client.size()) <= room && along(client.size()) >= room - 3 * slack,
                    qPrintable(QStringLiteral("%1 in %2").arg(along(client.size())).arg(room)));
       }
     }
