@@ -95,6 +95,9 @@ failures = []
 # Orca leaves its log, orca-N.log and orca-N.log.stderr, and speech-dispatcher
 # its own, in speech-dispatcher/.
 SETTINGS, RUN_DIR = None, None
+# A folder on Orca's module path whose sitecustomize has Python write every
+# thread's stack to Orca's error output on SIGUSR1.
+THREADS_ON_SIGNAL = None
 SPEECH_LOG = None
 STARTS = itertools.count(1)
 # Orca 43's hang timer while it starts (10 s of its own), given the room a
@@ -154,8 +157,13 @@ class Orca:
         # nobody has open reads as an error, not as "nothing yet".
         self.master, self.terminal = os.openpty()
         tty.setraw(self.terminal)  # no line discipline: the log arrives as written
+        # Where each of Orca's threads stands, written to its error output
+        # when it falls silent (see dump_threads).
+        path = [THREADS_ON_SIGNAL] + [p for p in os.environ.get("PYTHONPATH", "").split(":") if p]
+        self.dumped = False
         self.process = subprocess.Popen(
             ORCA + ["-u", settings, "--debug-file", os.ttyname(self.terminal)],
+            env=dict(os.environ, PYTHONPATH=":".join(path)),
             stdout=subprocess.DEVNULL, stderr=open(log + ".stderr", "w"))
         self.drain = threading.Thread(target=self._drain, daemon=True)
         self.drain.start()
@@ -222,17 +230,28 @@ class Orca:
         if heard is None:
             for line in self.missed:
                 print("  " + line)
+            self.dump_threads()
             self.tell_logs()
         return heard is not None
+
+    def dump_threads(self):
+        """The first time an Orca that still runs said nothing of what was
+        waited for: its threads' stacks, in its error output, to show what
+        it was waiting on."""
+        if self.dumped or self.process.poll() is not None:
+            return
+        self.dumped = True
+        os.kill(self.process.pid, signal.SIGUSR1)
+        time.sleep(1)
 
     def tell_logs(self):
         with self.lock:
             text = "".join(self.text)
         tail("Orca's log (%s)" % self.log, text)
-        for path in (self.log + ".stderr", SPEECH_LOG):
+        for path, lines in ((self.log + ".stderr", 60), (SPEECH_LOG, 25)):
             try:
                 with open(path, encoding="utf-8", errors="replace") as kept:
-                    tail(path, kept.read())
+                    tail(path, kept.read(), lines)
             except OSError as error:
                 print("  (%s)" % error)
 
@@ -357,9 +376,14 @@ def active_window_is(window):
 
 
 def main():
-    global SETTINGS, RUN_DIR, SPEECH_LOG, ORCA
+    global SETTINGS, RUN_DIR, SPEECH_LOG, ORCA, THREADS_ON_SIGNAL
     program, SETTINGS, RUN_DIR, paths_json = sys.argv[1:5]
     SPEECH_LOG = os.path.join(RUN_DIR, "speech-dispatcher", "speech-dispatcher.log")
+    THREADS_ON_SIGNAL = os.path.join(RUN_DIR, "python")
+    os.makedirs(THREADS_ON_SIGNAL, exist_ok=True)
+    with open(os.path.join(THREADS_ON_SIGNAL, "sitecustomize.py"), "w") as hook:
+        hook.write("import faulthandler, signal\n"
+                   "faulthandler.register(signal.SIGUSR1, all_threads=True)\n")
     ORCA = orca_command()
     paths = paths_of(paths_json)
     blocks = paths["blocks"]
