@@ -968,12 +968,13 @@ class ScalingTest : public QObject {
       const auto expected = [](int wanted, int start, int length, int size) {
         return std::max(start, std::min(wanted, start + length - size));
       };
-      // (The program keeps a pixel clear of the far edges there, too.)
+      // (The program keeps a pixel clear of the far edges there, too, and
+      // counts the frame a pixel larger than Qt's rounded one.)
       const QPoint place = RectOf(vorquat::testing::WindowControl()).topLeft();
       return std::abs(now.x() - expected(place.x(), area.left(), area.width(), now.width())) <=
-                 2 * slack &&
+                 3 * slack &&
              std::abs(now.y() - expected(place.y(), area.top(), area.height(), now.height())) <=
-                 2 * slack;
+                 3 * slack;
     };
     QTRY_VERIFY2_WITH_TIMEOUT(placed(),
                               qPrintable(QStringLiteral("frame at %1,%2")
