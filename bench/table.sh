@@ -150,14 +150,21 @@ bench_check() {
     local judged=
     case $kind in
       ratio | context)
-        if [[ ! $cell =~ ^($num)\ /\ ($num)\ .+\ =\ ($num)x$ ]]; then
+        if [[ ! $cell =~ ^($num)\ /\ ($num)\ .+\ =\ ($num|\?)x$ ]]; then
           fault "\"$label\": \"$cell\" is not two figures and their ratio"
           continue
         fi
         local a=${BASH_REMATCH[1]} b=${BASH_REMATCH[4]} r=${BASH_REMATCH[7]}
-        # The ratio has three figures, each figure four: within 0.7 %.
-        awk -v a="$a" -v b="$b" -v r="$r" 'BEGIN { q = a / b; d = r - q; exit !(d * d <= (0.007 * q) ^ 2) }' ||
-          fault "\"$label\": ${r}x is not $a / $b"
+        if [ "$r" = "?" ]; then
+          # No ratio to a figure of nothing (an idle window's CPU time, say,
+          # in a run too short for the clock's ticks): "?" there, and only there.
+          awk -v b="$b" 'BEGIN { exit !(b + 0 == 0) }' ||
+            fault "\"$label\": no ratio given, but $a / $b has one"
+        else
+          # The ratio has three figures, each figure four: within 0.7 %.
+          awk -v a="$a" -v b="$b" -v r="$r" 'BEGIN { q = a / b; d = r - q; exit !(d * d <= (0.007 * q) ^ 2) }' ||
+            fault "\"$label\": ${r}x is not $a / $b"
+        fi
         judged=$r
         ;;
       figure)
@@ -177,7 +184,7 @@ bench_check() {
         fault "\"$label\": the target \"$tcell\" is not a number"
       elif [ -z "${smoke:-}" ]; then
         local want
-        want=$(awk -v v="$judged" -v t="${BASH_REMATCH[1]}" 'BEGIN { print (v + 0 <= t + 0) ? "met" : "MISSED" }')
+        want=$(awk -v v="$judged" -v t="${BASH_REMATCH[1]}" 'BEGIN { print (v != "?" && v + 0 <= t + 0) ? "met" : "MISSED" }')
         [ "$vcell" = "$want" ] || fault "\"$label\": says \"$vcell\", but $judged against ${BASH_REMATCH[1]} is $want"
       elif [ "$vcell" != "not judged" ]; then
         fault "\"$label\": a smoke run judges nothing, but it says \"$vcell\""

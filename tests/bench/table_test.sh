@@ -66,6 +66,9 @@ figure_missing() { [ "$1" = figures ] && sed -i '/^idle_bare_field_percent/d' "$
 figure_nan() { [ "$1" = figures ] && sed -i 's/^\(startup_minimal_ms\t\)[^\t]*/\1-nan/' "$results"; }
 figure_empty() { [ "$1" = figures ] && sed -i 's/^\(time_to_prompt_ms\t\)[^\t]*/\1/' "$results"; }
 # The idle ratio printed against the peer the row does not show.
+# An idle window's CPU time in a run too short for the clock's ticks.
+peer_of_nothing() { [ "$1" = figures ] && sed -i 's/^\(idle_bare_field_percent\t\)[^\t]*/\10/' "$results" "$samples"; }
+ratio_left_out() { [ "$1" = table ] && sed -i 's/0.1321 \/ 0.2247 % = 0.588x/0.1321 \/ 0.2247 % = ?x/' "$table"; }
 ratio_wrong() { [ "$1" = table ] && sed -i 's/0.1321 \/ 0.2247 % = 0.588x/0.1321 \/ 0.2247 % = 0.984x/' "$table"; }
 verdict_wrong() { [ "$1" = table ] && sed -i '/^| idle CPU in state 7 /s/met |$/MISSED |/' "$table"; }
 row_dropped() { [ "$1" = table ] && sed -i '/^| longest gap between ticks/d' "$table"; }
@@ -90,6 +93,8 @@ smoke= run "a missing figure" 'is not two figures and their ratio' figure_missin
 smoke= run "a figure not a number" '"70.16 / -nan ms = ?x" is not two figures and their ratio' figure_nan
 smoke= run "an empty figure" '"time from FormCreate to the prompt": " ms" is not a figure' figure_empty
 smoke= run "a ratio not of its figures" '0.984x is not 0.1321 / 0.2247' ratio_wrong
+smoke=1 run "no ratio to a figure of nothing" pass peer_of_nothing
+smoke= run "a ratio left out" 'no ratio given, but 0.1321 / 0.2247 has one' ratio_left_out
 smoke= run "a verdict not of its figure" 'says "MISSED", but 0.0306 against 0.05 is met' verdict_wrong
 smoke= run "a row left out" 'is there 0 times' row_dropped
 smoke= run "a row twice" 'is there 2 times' row_twice
