@@ -105,9 +105,11 @@ class QuietCloseTest : public QObject {
   // The wait itself, on any platform: a window whose closes wait stays while
   // it paints, or asks to paint (an update request commits a frame without
   // a paint of a widget), every 20 ms, and is hidden only once none has come
-  // for a whole 100 ms. (A coarse timer of 100 ms fires up to 5 ms before its
-  // time, onto a multiple of 25 ms of the clock: the last frame comes half
-  // way between two, where a coarse pause would end early.)
+  // for a whole 100 ms. (A coarse timer may fire up to 5 % before its time,
+  // rounded down onto a round time of the clock: a multiple of 100 ms for a
+  // 100 ms timer in Qt's rules, of 25, 50 or 200 ms for others. The last
+  // frame comes when the pause would end 6 to 11 ms past a multiple of
+  // 200 ms, just past each of those, where a coarse pause ends 5 ms early.)
   void thePauseLastsAWhole100Ms_data() {
     QTest::addColumn<bool>("paints");  // or asks to only
     QTest::newRow("painting") << true;
@@ -158,7 +160,8 @@ class QuietCloseTest : public QObject {
       QTest::qWait(20);
       QVERIFY2(window.isVisible(), qPrintable(QStringLiteral("closed as it painted, %1").arg(i)));
     }
-    while ((MonotonicMs() + 100) % 25 != 12) {
+    for (auto end = (MonotonicMs() + 100) % 200; end < 6 || end > 11;
+         end = (MonotonicMs() + 100) % 200) {
     }
     frame();
     // Events taken as they come: QTest's waits sleep between their rounds,
