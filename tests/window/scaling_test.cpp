@@ -135,6 +135,13 @@ QString WhereItStands(const WindowDriver& driver) {
 // Where the window's layout puts an edge at `pixels`, at `scale`.
 int At(double scale, int pixels) { return static_cast<int>(std::lround(pixels * scale)); }
 
+// The transcript's whole height in the layout at `scale`: its bottom edge
+// less its top one, each where the layout puts it.
+int WholeTranscriptAt(double scale) {
+  const QRect transcript = RectOf(*vorquat::testing::ControlNamed("meShowUser"));
+  return At(scale, transcript.y() + transcript.height()) - At(scale, transcript.y());
+}
+
 // Pixels a screen scaled by a fraction can put a window off by: Qt rounds
 // the window's to the screen's.
 int SlackOf(const QWidget* window) {
@@ -489,7 +496,7 @@ class ScalingTest : public QObject {
     if (handle->frameMargins().isNull()) QSKIP("no window manager frames the window");
     QWidget* transcript = driver.transcript();
     const QSize fitted = transcript->size();
-    if (fitted.height() >= At(ScaleOf(driver), 8 + 648) - At(ScaleOf(driver), 8))
+    if (fitted.height() >= WholeTranscriptAt(ScaleOf(driver)))
       QSKIP("the window fits this screen as it is");
     const auto onScreen = [&](const QString& how) {
       QTRY_VERIFY2_WITH_TIMEOUT(scale->Place(), qPrintable(WhereItStands(driver)), 10000);
@@ -605,7 +612,7 @@ class ScalingTest : public QObject {
     QWindow* handle = driver.window->windowHandle();
     const QSize room = driver.window->screen()->availableGeometry().size();
     const QSize asked = handle->size();
-    if (driver.transcript()->height() >= At(ScaleOf(driver), 8 + 648) - At(ScaleOf(driver), 8))
+    if (driver.transcript()->height() >= WholeTranscriptAt(ScaleOf(driver)))
       QSKIP("the screen is not smaller than the window here");
     if (what == QLatin1String("placed")) {
       QVERIFY2(scale->Place(), qPrintable(WhereItStands(driver)));
