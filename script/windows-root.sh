@@ -14,10 +14,12 @@ cd /root/pk4v_vorquat
 # Qt Base for Windows: only what the program and its tests use.
 # tabletevent is off because Debian's repacked source has no wintab.h;
 # direct2d stays on, as the windows platform's DirectWrite font database
-# needs it.
+# needs it. Qt's own unity build (-unity-build) compiles its sources in
+# batches, one compiler run for each: the same code, in far less time, and
+# this build is the longest step of a first run.
 qt_prefix=/opt/qt6-windows
 qt_options=(
-  -release -shared -prefix "$qt_prefix"
+  -release -shared -prefix "$qt_prefix" -unity-build
   -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32-
   -qt-host-path /usr
   -nomake examples -nomake tests -nomake benchmarks
