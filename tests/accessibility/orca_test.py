@@ -93,12 +93,15 @@ def says(utterance, text):
 failures = []
 # The run's folder (orca_test.sh names it by the run), where each start of
 # Orca leaves its log, orca-N.log and orca-N.log.stderr, and speech-dispatcher
-# its own, in speech-dispatcher/.
+# its own, in speech-dispatcher/ (speech-dispatcher-2/ for a session played
+# again).
 SETTINGS, RUN_DIR = None, None
 # A folder on Orca's module path whose sitecustomize has Python write every
 # thread's stack to Orca's error output on SIGUSR1.
 THREADS_ON_SIGNAL = None
 SPEECH_LOG = None
+# The session's speech-dispatcher, which Orca speaks through.
+SPEECH = None
 STARTS = itertools.count(1)
 # Orca 43's hang timer while it starts (10 s of its own), given the room a
 # machine starved of the processor needs.
@@ -208,8 +211,11 @@ class Orca:
                     return said[index]
             if time.monotonic() - started >= seconds:
                 break
-            # An Orca that has ended says no more, once its last words are in.
+            # An Orca that has ended says no more, once its last words are in;
+            # nor does Orca 43 once speech-dispatcher has gone (see session).
             if self.process.poll() is not None and not self.drain.is_alive():
+                break
+            if SPEECH is not None and SPEECH.poll() is not None:
                 break
             time.sleep(0.1)
         # What it waited for, and what Orca said meanwhile.
@@ -220,6 +226,8 @@ class Orca:
                         or ["(nothing)"]]
         if self.process.poll() is not None:
             self.missed.append("(Orca had ended, with %s)" % self.process.returncode)
+        if SPEECH is not None and SPEECH.poll() is not None:
+            self.missed.append("(speech-dispatcher had ended, with %s)" % SPEECH.returncode)
         return None
 
     def expect(self, what, *texts, since=None):
@@ -237,8 +245,11 @@ class Orca:
     def dump_threads(self):
         """The first time an Orca that still runs said nothing of what was
         waited for: its threads' stacks, in its error output, to show what
-        it was waiting on."""
+        it was waiting on. Not when speech-dispatcher has gone, which says
+        why (and an Orca just started may not have its handler yet)."""
         if self.dumped or self.process.poll() is not None:
+            return
+        if SPEECH is not None and SPEECH.poll() is not None:
             return
         self.dumped = True
         os.kill(self.process.pid, signal.SIGUSR1)
@@ -378,7 +389,6 @@ def active_window_is(window):
 def main():
     global SETTINGS, RUN_DIR, SPEECH_LOG, ORCA, THREADS_ON_SIGNAL
     program, SETTINGS, RUN_DIR, paths_json = sys.argv[1:5]
-    SPEECH_LOG = os.path.join(RUN_DIR, "speech-dispatcher", "speech-dispatcher.log")
     THREADS_ON_SIGNAL = os.path.join(RUN_DIR, "python")
     os.makedirs(THREADS_ON_SIGNAL, exist_ok=True)
     with open(os.path.join(THREADS_ON_SIGNAL, "sitecustomize.py"), "w") as hook:
@@ -386,9 +396,63 @@ def main():
                    "faulthandler.register(signal.SIGUSR1, all_threads=True)\n")
     ORCA = orca_command()
     paths = paths_of(paths_json)
-    blocks = paths["blocks"]
     # As on a player's desktop: nothing set that asks the program for its tree.
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+
+    # speech-dispatcher 0.11 (Debian 12's) can crash when Orca cancels what
+    # it is saying (its audio thread finds no speaking module: "Fix crash on
+    # cancellation", in 0.12), as it does now and then on a busy machine
+    # (about once in a hundred sessions). Orca 43 then waits for ever on a reply
+    # from it and says nothing more, as it would to a player, who would
+    # start it again. So does this test: a session in which speech-dispatcher
+    # ended by itself and a check failed is played once more from the start,
+    # with both started anew, and said so; the first go's checks do not
+    # count. A second such end is a failure.
+    for attempt in (1, 2):
+        SPEECH_LOG = os.path.join(RUN_DIR, "speech-dispatcher" + ("" if attempt == 1 else "-2"),
+                                  "speech-dispatcher.log")
+        counted = len(failures)
+        ended = session(program, env, paths)
+        if ended is None:
+            return
+        if len(failures) == counted:
+            print("note  speech-dispatcher ended by itself, with %s, and no check failed"
+                  % ended, flush=True)
+            return
+        if attempt == 1:
+            end_every_speech_dispatcher()
+            print("note  speech-dispatcher ended by itself, with %s, mid-session; the %d failed "
+                  "check(s) above do not count, and the session is played again from the "
+                  "start (its log: %s)" % (ended, len(failures) - counted, SPEECH_LOG),
+                  flush=True)
+            del failures[counted:]
+            continue
+        check(False, "speech-dispatcher ran until it was stopped (it ended with %s)" % ended)
+
+
+def end_every_speech_dispatcher():
+    """Ends any speech-dispatcher left: Orca starts one of its own when the
+    one it spoke through has gone, and a new one started beside it says it
+    is already running and ends. The test has a PID namespace of its own
+    (orca_test.sh), so every one it sees is the test's; a process's own
+    name is cut to 15 characters, so they are found by their command line."""
+    command = ["-f", "(^|/)speech-dispatcher( |$)"]
+    subprocess.run(["pkill", "-TERM"] + command, check=False)
+    deadline = time.monotonic() + 10
+    while subprocess.run(["pgrep"] + command, stdout=subprocess.DEVNULL).returncode == 0:
+        if time.monotonic() > deadline:
+            subprocess.run(["pkill", "-KILL"] + command, check=False)
+            time.sleep(1)
+            break
+        time.sleep(0.2)
+
+
+def session(program, env, paths):
+    """A whole session: Orca started after the window, then the game played
+    with Orca running. Returns how speech-dispatcher ended if it did by
+    itself before it was stopped, else None."""
+    global SPEECH
+    blocks = paths["blocks"]
 
     # The accessibility bridge comes up after the window is shown and active:
     # the game starts before the accessibility bus exists, and the screen
@@ -401,7 +465,7 @@ def main():
     while window and not active_window_is(window) and time.monotonic() < deadline:
         time.sleep(0.1)
     check(window is not None and active_window_is(window), "the window is shown and active")
-    speech = start_speech_dispatcher()
+    speech = SPEECH = start_speech_dispatcher()
     # Orca 43 can crash (in libatspi) when a program leaves the bus while Orca
     # still works through what it said last, so each program ends only after
     # the screen reader that heard it has.
@@ -422,7 +486,7 @@ def main():
     process = None
     try:
         if not orca:
-            return
+            return speech.poll()
         process = subprocess.Popen([program], env=env)
         play(orca, paths)
     finally:
@@ -431,7 +495,10 @@ def main():
         if process:
             process.terminate()
             process.wait(10)
+        ended = speech.poll()
         speech.terminate()
+        speech.wait(10)
+        SPEECH = None
 
     # Every block heard once, whole, in the order printed, and shown on
     # the braille display the same way.
@@ -457,6 +524,7 @@ def main():
     printed = set(expected)
     compare("shown in braille", [line for line in shown if line in printed], expected,
             lambda shown, printed: shown == printed)
+    return ended
 
 
 def compare(how, got, expected, same):
