@@ -402,12 +402,12 @@ def main():
     # speech-dispatcher 0.11 (Debian 12's) can crash when Orca cancels what
     # it is saying (its audio thread finds no speaking module: "Fix crash on
     # cancellation", in 0.12), as it does now and then on a busy machine
-    # (about once in a hundred sessions). Orca 43 then waits for ever on a reply
-    # from it and says nothing more, as it would to a player, who would
-    # start it again. So does this test: a session in which speech-dispatcher
-    # ended by itself and a check failed is played once more from the start,
-    # with both started anew, and said so; the first go's checks do not
-    # count. A second such end is a failure.
+    # (some five times in a thousand sessions). Orca 43 then waits for ever
+    # on a reply from it and says nothing more, as it would to a player, who
+    # would start it again. So does this test: a session in which
+    # speech-dispatcher ended by itself and a check failed is played once
+    # more from the start, with both started anew, and said so; the first
+    # go's checks do not count. A second such end is a failure.
     for attempt in (1, 2):
         SPEECH_LOG = os.path.join(RUN_DIR, "speech-dispatcher" + ("" if attempt == 1 else "-2"),
                                   "speech-dispatcher.log")
