@@ -106,10 +106,11 @@ class QuietCloseTest : public QObject {
   // it paints, or asks to paint (an update request commits a frame without
   // a paint of a widget), every 20 ms, and is hidden only once none has come
   // for a whole 100 ms. (A coarse timer may fire up to 5 % before its time,
-  // rounded down onto a round time of the clock: a multiple of 100 ms for a
-  // 100 ms timer in Qt's rules, of 25, 50 or 200 ms for others. The last
-  // frame comes when the pause would end 6 to 11 ms past a multiple of
-  // 200 ms, just past each of those, where a coarse pause ends 5 ms early.)
+  // rounded down onto a round time of the clock: for a 100 ms timer Qt aims
+  // at a multiple of 100 ms. The last frame comes when the pause would end
+  // 6 to 11 ms past a multiple of 200 ms, which is just past a multiple of
+  // 25, 50 and 100 ms too, so that a coarse pause ends 5 ms early whichever
+  // of them a Qt release aims at.)
   void thePauseLastsAWhole100Ms_data() {
     QTest::addColumn<bool>("paints");  // or asks to only
     QTest::newRow("painting") << true;
