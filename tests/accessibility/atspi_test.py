@@ -157,6 +157,10 @@ def key(*keys):
 # gets as long as the first start does.
 OFF_BUS_SETTLE_SECONDS = 3
 ON_BUS_SECONDS = 20
+# How long the program's window may take to show: a second or two, but on a
+# machine starved of the processor a start was seen to take more than 20 s.
+# The wait ends as soon as the window shows.
+SHOWN_SECONDS = 60
 
 
 def a11y_status(name=None, value=None):
@@ -200,14 +204,15 @@ def set_root_bus_address(address):
 
 
 def shown_on_x11(pid):
-    return subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--pid", str(pid)],
-                          capture_output=True).returncode == 0
+    return subprocess.run(["timeout", str(SHOWN_SECONDS), "xdotool", "search", "--sync",
+                           "--pid", str(pid)], capture_output=True).returncode == 0
 
 
 def shown_on_wayland(pid):
     pattern = re.compile(r'"pid": %d\b' % pid)
     return wait_for(lambda: pattern.search(subprocess.run(
-        ["swaymsg", "-t", "get_tree"], capture_output=True, text=True).stdout) is not None, 20)
+        ["swaymsg", "-t", "get_tree"], capture_output=True, text=True).stdout) is not None,
+        SHOWN_SECONDS)
 
 
 def on_bus(program, env, shown, expected, opted_out=True):
@@ -218,6 +223,7 @@ def on_bus(program, env, shown, expected, opted_out=True):
     process = subprocess.Popen([program], env=env)
     try:
         if not shown(process.pid):
+            print("  the program's window did not show within %d s" % SHOWN_SECONDS)
             return None
         return wait_for(lambda: find_app(process.pid) is not None,
                         ON_BUS_SECONDS if expected else OFF_BUS_SETTLE_SECONDS,

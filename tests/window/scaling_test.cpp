@@ -256,6 +256,17 @@ class BottomPanel {
                         XCB_ATOM_CARDINAL, 32, 4, strut);
     xcb_flush(x11);
   }
+  // Gone, and the space it kept given back, before the next test's window
+  // opens: a window manager starved of the processor takes its time over
+  // both, and a window shown meanwhile is fitted to a screen with a panel
+  // that is no longer there.
+  ~BottomPanel() {
+    widget_.hide();  // a window manager keeps the space of mapped panels only
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!QTest::qWaitFor([screen] { return screen->availableGeometry() == screen->geometry(); },
+                         10000))
+      qWarning("the panel's space was not given back within 10 s");
+  }
 
  private:
   QWidget widget_;
