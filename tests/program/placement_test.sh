@@ -18,15 +18,16 @@ check() {
   "$@" &
   local pid=$!
   local window
-  window=$(timeout 20 xdotool search --sync --name "$caption" | head -n 1) ||
+  window=$(timeout 60 xdotool search --sync --name "$caption" | head -n 1) ||
     { kill "$pid" 2>/dev/null; echo "placement_test: $what: the window did not appear" >&2; exit 1; }
   # The window manager frames the window, and the program then moves it
   # onto the screen as soon as it knows the frame: on a busy machine that
-  # can come a few seconds after the window appears. The frame counts once
-  # it has stood still on the screen for half a second; one still off it
-  # after 10 s is the program's fault.
+  # can come a few seconds after the window appears, and a window manager
+  # starved of the processor was seen to take over 10 s. The frame counts
+  # once it has stood still on the screen for half a second; one still off
+  # it after 30 s is the program's fault.
   local extents= frame= last= still=0 i
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     extents=$(xprop -id "$window" -notype _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
     if [ -n "$extents" ]; then
       read -r left right top bottom <<<"${extents//,/}"

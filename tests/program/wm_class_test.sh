@@ -15,7 +15,7 @@ expected=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
 "$program" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-window=$(timeout 20 xdotool search --sync --name "$caption" | head -n 1) ||
+window=$(timeout 60 xdotool search --sync --name "$caption" | head -n 1) ||
   { echo "wm_class_test: the window did not appear" >&2; exit 1; }
 wm_class=$(xprop -id "$window" -notype WM_CLASS | sed -n 's/^WM_CLASS = //p')
 if [ "$wm_class" != "\"$expected\", \"$expected\"" ]; then

@@ -132,6 +132,11 @@ QString WhereItStands(const WindowDriver& driver) {
            handle ? rect(handle->frameGeometry()) : QStringLiteral("none"));
 }
 
+// How long the window manager may take over a request: well under a second,
+// but one starved of the processor was seen to take more than 10 s. A wait
+// ends as soon as the request is done.
+constexpr int kWindowManagerMs = 30000;
+
 // Where the window's layout puts an edge at `pixels`, at `scale`.
 int At(double scale, int pixels) { return static_cast<int>(std::lround(pixels * scale)); }
 
@@ -264,8 +269,8 @@ class BottomPanel {
     widget_.hide();  // a window manager keeps the space of mapped panels only
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!QTest::qWaitFor([screen] { return screen->availableGeometry() == screen->geometry(); },
-                         10000))
-      qWarning("the panel's space was not given back within 10 s");
+                         kWindowManagerMs))
+      qWarning("the panel's space was not given back within %d s", kWindowManagerMs / 1000);
   }
 
  private:
@@ -457,7 +462,7 @@ class ScalingTest : public QObject {
       const QScreen* screen = QGuiApplication::primaryScreen();
       bottomPanel.emplace(panel);
       QTRY_COMPARE_WITH_TIMEOUT(screen->availableGeometry().height(),
-                                screen->geometry().height() - panel, 10000);
+                                screen->geometry().height() - panel, kWindowManagerMs);
     }
 #endif
     if (panel > 0 && QGuiApplication::primaryScreen()->availableGeometry() ==
@@ -478,7 +483,7 @@ class ScalingTest : public QObject {
     if (wm.isEmpty()) QSKIP("a desktop whose window manager the test starts");
     const TextSize size(QStringLiteral("application font"), 1.5);
     WindowDriver driver;
-    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), kWindowManagerMs);
     QVERIFY(driver.window->windowHandle()->frameMargins().isNull());
     QProcess manager;
     manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -488,7 +493,8 @@ class ScalingTest : public QObject {
       manager.terminate();
       manager.waitForFinished();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(!driver.window->windowHandle()->frameMargins().isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.window->windowHandle()->frameMargins().isNull(),
+                             kWindowManagerMs);
     CheckPlacement(driver);
   }
 
@@ -502,7 +508,7 @@ class ScalingTest : public QObject {
     if (!X11()) QSKIP("the frame is read from the X server");
     WindowDriver driver;
     auto* scale = const_cast<LayoutScale*>(LayoutScaleOf(driver));
-    QTRY_VERIFY2_WITH_TIMEOUT(scale->Placed(), qPrintable(WhereItStands(driver)), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(scale->Placed(), qPrintable(WhereItStands(driver)), kWindowManagerMs);
     const QWindow* handle = driver.window->windowHandle();
     if (handle->frameMargins().isNull()) QSKIP("no window manager frames the window");
     QWidget* transcript = driver.transcript();
@@ -510,7 +516,8 @@ class ScalingTest : public QObject {
     if (fitted.height() >= WholeTranscriptAt(ScaleOf(driver)))
       QSKIP("the window fits this screen as it is");
     const auto onScreen = [&](const QString& how) {
-      QTRY_VERIFY2_WITH_TIMEOUT(scale->Place(), qPrintable(WhereItStands(driver)), 10000);
+      QTRY_VERIFY2_WITH_TIMEOUT(scale->Place(), qPrintable(WhereItStands(driver)),
+                                kWindowManagerMs);
       // Qt can take a request as done before the window manager has done
       // it: the frame counts once it has stood still for a quarter second.
       QRect frame = DeviceFrame(handle);
@@ -587,7 +594,7 @@ class ScalingTest : public QObject {
     qApp->installEventFilter(&resize);
     WindowDriver driver;
     QTRY_VERIFY(resize.done);
-    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), kWindowManagerMs);
     qApp->removeEventFilter(&resize);
     QTRY_COMPARE(driver.window->size(), players);
     QTest::qWait(200);  // (a resize back would come at the next check)
@@ -619,7 +626,7 @@ class ScalingTest : public QObject {
     const TextSize size(QStringLiteral("application font"), 2.0);
     WindowDriver driver;
     auto* scale = const_cast<LayoutScale*>(LayoutScaleOf(driver));
-    QTRY_VERIFY2_WITH_TIMEOUT(scale->Placed(), qPrintable(WhereItStands(driver)), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(scale->Placed(), qPrintable(WhereItStands(driver)), kWindowManagerMs);
     QWindow* handle = driver.window->windowHandle();
     const QSize room = driver.window->screen()->availableGeometry().size();
     const QSize asked = handle->size();
@@ -921,7 +928,7 @@ class ScalingTest : public QObject {
     QWidget* window = driver.window.get();
     // The window manager frames the window after it shows it.
     QTRY_VERIFY2_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), qPrintable(WhereItStands(driver)),
-                              10000);
+                              kWindowManagerMs);
     const QWindow* handle = window->windowHandle();
     const int slack = SlackOf(window);
     const QRect area = window->screen()->availableGeometry();
@@ -998,7 +1005,7 @@ class ScalingTest : public QObject {
                               qPrintable(QStringLiteral("frame at %1,%2")
                                              .arg(handle->frameGeometry().x())
                                              .arg(handle->frameGeometry().y())),
-                              10000);
+                              kWindowManagerMs);
     const QRect now = handle->frameGeometry();
     if (now.width() <= area.width() && now.height() <= area.height())
       QVERIFY(area.adjusted(-slack, -slack, slack, slack).contains(now));
@@ -1010,7 +1017,7 @@ class ScalingTest : public QObject {
   // inside its button, the relations kept.
   static void CheckLayout(const WindowDriver& driver, double factor) {
     QTRY_VERIFY2_WITH_TIMEOUT(LayoutScaleOf(driver)->Placed(), qPrintable(WhereItStands(driver)),
-                              10000);
+                              kWindowManagerMs);
     const double scale = ScaleOf(driver);
     if (factor == 1.0) {
       QCOMPARE(scale, 1.0);

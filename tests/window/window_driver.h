@@ -114,10 +114,11 @@ class WindowDriver {
     window->activateWindow();
     // Focus as Qt sees it (and the X server): not every platform reports
     // activation (Wayland does not), but on each of them the new window ends
-    // up with the focus.
-    QTRY_VERIFY2(
+    // up with the focus (within a second, but a window manager starved of
+    // the processor was seen to take 7.6 s).
+    QTRY_VERIFY2_WITH_TIMEOUT(
         HasFocus(window->windowHandle()),
-        qPrintable(QStringLiteral("the new window never had the focus: ") + FocusReport()));
+        qPrintable(QStringLiteral("the new window never had the focus: ") + FocusReport()), 30000);
   }
   // The game's timer stops before the last frame is let come back: the
   // events pumped meanwhile would carry its ticks on into a test that is
