@@ -132,11 +132,6 @@ QString WhereItStands(const WindowDriver& driver) {
            handle ? rect(handle->frameGeometry()) : QStringLiteral("none"));
 }
 
-// How long the window manager may take over a request: well under a second,
-// but one starved of the processor was seen to take more than 10 s. A wait
-// ends as soon as the request is done.
-constexpr int kWindowManagerMs = 30000;
-
 // Where the window's layout puts an edge at `pixels`, at `scale`.
 int At(double scale, int pixels) { return static_cast<int>(std::lround(pixels * scale)); }
 

@@ -23,6 +23,11 @@
 #include <xcb/xcb.h>
 #endif
 
+// How long the window manager may take over a request (a focus, a size, a
+// place): well under a second, but one starved of the processor was seen to
+// take more than 10 s. A wait ends as soon as the request is done.
+inline constexpr int kWindowManagerMs = 30000;
+
 // Whether `window` has the keyboard focus, as Qt sees it and, on X11, as the
 // X server has it too. Under load, Qt on X11 can take a new message for its
 // focus window before the server has focused it. A test's key, sent to the
@@ -114,11 +119,11 @@ class WindowDriver {
     window->activateWindow();
     // Focus as Qt sees it (and the X server): not every platform reports
     // activation (Wayland does not), but on each of them the new window ends
-    // up with the focus (within a second, but a window manager starved of
-    // the processor was seen to take 7.6 s).
+    // up with the focus.
     QTRY_VERIFY2_WITH_TIMEOUT(
         HasFocus(window->windowHandle()),
-        qPrintable(QStringLiteral("the new window never had the focus: ") + FocusReport()), 30000);
+        qPrintable(QStringLiteral("the new window never had the focus: ") + FocusReport()),
+        kWindowManagerMs);
   }
   // The game's timer stops before the last frame is let come back: the
   // events pumped meanwhile would carry its ticks on into a test that is
